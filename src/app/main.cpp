@@ -49,7 +49,7 @@ int batchStatus(const MainWindow& form, const BatchPrompter& batch)
     if (StopRequest::signal() != 0) return 128 + StopRequest::signal();
     if (form.updateRefusedBusy()) return 3;
     if (form.updateHadNoLock()) return 4;
-    return batch.failed() || form.updateHadRefusedWrites() ? 1 : 0;
+    return batch.failed() || form.updateHadRefusedWrites() || form.updateRecordFailed() ? 1 : 0;
 }
 
 int main(int argc, char** argv)
@@ -177,6 +177,9 @@ int main(int argc, char** argv)
         app.exit(128 + StopRequest::signal());
     });
     stopWatch.start(100);
+    // The unattended job holds the home from its first step: a second run
+    // started meanwhile is refused at once, before it signs on.
+    if (cmd.batch && !form.takeUnattendedLock()) return batchStatus(form, batch);
     form.connectHost();
     if (cmd.batch) {
         // No window at all: the show steps run by themselves and start the run.

@@ -46,6 +46,25 @@ inline bool isLockTimeout(const Error& e)
     return e.text().contains(QLatin1String("SQL0913"));
 }
 
+// A dry run's private copy could not be written: its scratch folder is
+// full or unwritable. Not a refusal of the host: the dry run ends there and
+// writes no plan.
+class ScratchError : public HostError {
+public:
+    using HostError::HostError;
+};
+
+inline bool isScratchFailure(const Error& e)
+{
+    return dynamic_cast<const ScratchError*>(&e) != nullptr;
+}
+
+// A failure that ends an update run, where a refused statement only counts.
+inline bool endsRun(const Error& e)
+{
+    return isLockTimeout(e) || isScratchFailure(e);
+}
+
 // The settings file could not be written.
 class SettingsError : public Error {
 public:

@@ -23,6 +23,7 @@
 #include "sources/cdms/CdmsRetrieval.h"
 #include "sources/cdms/CdmsUpdateProgram.h"
 #include "update/RunHistory.h"
+#include "update/RunLock.h"
 #include "update/UpdateRun.h"
 
 #include <QDesktopServices>
@@ -133,9 +134,7 @@ MainWindow::MainWindow(Prompter& prompter, QStringList arguments, QWidget* paren
     m_agrianLookup =
         std::make_unique<AgrianLookup>(m_session, m_dotList, *m_agrianRequest, m_prompter);
     m_update = std::make_unique<UpdateRun>(m_session, m_dotList, m_counters);
-    m_update->setAgrianLookup([this](const QString& productId, int listRow, bool writeDotRow) {
-        return m_agrianLookup->refresh(productId, listRow, writeDotRow);
-    });
+    m_update->setAgrianLookup(m_agrianLookup.get());
     m_xrefControls = std::make_unique<XrefTab>(*this);
     m_xref = std::make_unique<XrefMaintenance>(m_session, m_counters, *m_xrefControls);
     // The row the user links to: the DOT list's top visible row follows
@@ -326,7 +325,9 @@ bool MainWindow::connectHost()
 {
     m_hostLink.beginAction();
     ConnectWindow ui(*this);
-    const bool ok = m_session.connect(Settings(), ui);
+    // The batch run's job reads the tables it compares with itself, after
+    // its source: once, not here as well.
+    const bool ok = m_session.connect(Settings(), ui, m_batch);
     m_hostSystem = m_session.hostSystem();
     // The link navigator stood on its first row: the hazard view follows.
     if (ok) m_xref->followLink();
@@ -343,6 +344,8 @@ void MainWindow::showViewsState()
         w->setEnabled(open);
     if (!open) {
         m_xrefAddButton->setEnabled(false);
+        // The batch run opens its tables itself, later; it has no buttons.
+        if (m_batch) return;
         setStatusText(1, QStringLiteral("The host tables of %1 are not open: the maintenance "
                                         "buttons wait for File, Refresh Tables or File, Setup.")
                              .arg(m_session.hostLibrary().isEmpty() ? QStringLiteral("the library")
@@ -566,16 +569,20 @@ void MainWindow::runUnattended()
     }
     runOperation([this] {
         const QDateTime started = QDateTime::currentDateTime();
+        // The whole job holds the home: its source is read under the lock
+        // too (the batch run took it before connecting).
+        if (!m_runLock && !takeUnattendedLock()) return;
         retrieveDotList();
         if (m_dryRun) {
             previewUpdate();
-            return;
+        } else {
+            updateOnce();
+            // The night's job is the whole process: failures before the run
+            // (the connection) count as well.
+            recordRun(started, m_batch ? QStringLiteral("batch") : QStringLiteral("unattended"), 0);
         }
-        updateOnce();
-        // The night's job is the whole process: failures before the run
-        // (the connection) count as well.
-        recordRun(started, m_batch ? QStringLiteral("batch") : QStringLiteral("unattended"), 0);
     });
+    m_runLock.reset();
     Q_EMIT unattendedRunFinished();
 }
 

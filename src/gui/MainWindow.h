@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ChangeLog.h"
+#include "common/ChangeReport.h"
 
 #include "common/Prompter.h"
 #include "common/RunUi.h"
@@ -97,7 +97,15 @@ public:
     void setBatchMode(bool on);
     // The unattended run previews instead (UPDATE --dry-run): nothing is
     // written to the host, INVSIG.INI or the run history.
-    void setDryRun(bool on) { m_dryRun = on; }
+    void setDryRun(bool on)
+    {
+        m_dryRun = on;
+        m_session.setSettingsReadOnly(on);
+    }
+    // The unattended run takes the home's run lock before anything else
+    // (before it connects and reads its source); false after saying why it
+    // cannot (another run holds it, or no lock file can be made).
+    bool takeUnattendedLock();
     // The outer width and height, frame included.
     void setOuterSize(int width, int height);
     int outerWidth() const;
@@ -118,6 +126,9 @@ public:
     bool operationRunning() const { return m_operationRunning; }
     // The host refused a write of the last update run (a batch run then ends with 1).
     bool updateHadRefusedWrites() const;
+    // The last run's history line or change report could not be written
+    // (its work is done, its record is not: a batch run ends with 1).
+    bool updateRecordFailed() const { return m_recordFailed; }
 
 public Q_SLOTS:
     // "&CDMS Connect" or "Agrian Connect" (the hazard source in force),
@@ -142,7 +153,7 @@ public Q_SLOTS:
     // Help, "Change report…": the newest run's change report as a table.
     void showChangeReport();
     // A change report (or a dry run's plan) as a table under a title.
-    void showChangeTable(const QString& title, const std::vector<ChangeLog::Change>& changes);
+    void showChangeTable(const QString& title, const std::vector<ChangeReport::Change>& changes);
     void showAbout();
 
 Q_SIGNALS:
@@ -236,7 +247,9 @@ private:
     bool m_batch = false;
     bool m_dryRun = false;
     bool m_lastDryRun = false; // the last run was a preview
-    int m_lastDryRefused = 0;  // the preview's writes the copy refused
+    bool m_recordFailed = false;
+    std::unique_ptr<class RunLock> m_runLock; // the unattended run's, from its start
+    int m_lastDryRefused = 0;                 // the preview's writes the copy refused
     int m_dotListTopRow = -1;
     CodeSelection m_flcCodes{QStringLiteral("IMFLCD")};
     CodeSelection m_deptCodes{QStringLiteral("IMDEPT")};

@@ -1,12 +1,13 @@
 #include "gui/MainWindow.h"
 
-#include "common/ChangeLog.h"
+#include "common/ChangeReport.h"
 #include "common/Prompter.h"
 #include "settings/Settings.h"
 #include "sources/agrian/AgrianLookup.h"
 #include "sources/agrian/AgrianRequest.h"
 #include "update/DryRun.h"
 #include "update/RunHistory.h"
+#include "update/RunLock.h"
 #include "update/UpdateRun.h"
 
 #include <QDebug>
@@ -18,6 +19,31 @@
 // change reports, and the preview that writes nothing.
 
 namespace zelvaro {
+
+bool MainWindow::takeUnattendedLock()
+{
+    m_runLock = std::make_unique<RunLock>(Settings::homeDir());
+    UpdateRun::Report report;
+    UpdateRun::Outcome refused = UpdateRun::Outcome::Done;
+    if (UpdateRun::takeLock(*m_runLock, m_prompter, report, &refused)) return true;
+    m_runLock.reset();
+    m_lastUpdate = refused;
+    m_lastDryRun = m_dryRun;
+    if (!m_dryRun) {
+        // The refused start is recorded as a run would be.
+        RunRecord r;
+        r.started = r.ended = QDateTime::currentDateTime();
+        r.startedBy = m_batch ? QStringLiteral("batch") : QStringLiteral("unattended");
+        r.source = agrianMode() ? QStringLiteral("Agrian") : QStringLiteral("CDMS");
+        r.result = QStringLiteral("stopped: ") + report.stopReason;
+        QString error;
+        if (!RunHistory().append(r, &error)) {
+            m_recordFailed = true;
+            m_prompter.failure(error);
+        }
+    }
+    return false;
+}
 
 void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, int failuresBefore)
 {
@@ -44,9 +70,16 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
             report.writesRefused == 1
                 ? QStringLiteral("; 1 write refused by the host")
                 : QStringLiteral("; %1 writes refused by the host").arg(report.writesRefused);
+    if (!report.reportError.isEmpty())
+        r.result += QStringLiteral("; no change report: ") + report.reportError;
+    m_recordFailed = !report.reportError.isEmpty();
     QString error;
-    // A history that cannot be written costs the run nothing; it is said.
-    if (!RunHistory().append(r, &error)) qWarning().noquote() << error;
+    // The run's work is done, its record is not: said, and the batch run
+    // ends with 1.
+    if (!RunHistory().append(r, &error)) {
+        m_recordFailed = true;
+        m_prompter.failure(error);
+    }
 }
 
 bool MainWindow::updateHadRefusedWrites() const
@@ -81,9 +114,9 @@ void MainWindow::showReportOf(const RunRecord& run)
     }
     const QString path =
         QDir(QDir(Settings::homeDir()).filePath(QStringLiteral("changes"))).filePath(run.report);
-    std::vector<ChangeLog::Change> changes;
+    std::vector<ChangeReport::Change> changes;
     QString error;
-    if (!ChangeLog::read(path, &changes, &error)) {
+    if (!ChangeReport::read(path, &changes, &error)) {
         m_prompter.failure(error);
         return;
     }
@@ -109,11 +142,11 @@ void MainWindow::showChangeReport()
 }
 
 void MainWindow::showChangeTable(const QString& title,
-                                 const std::vector<ChangeLog::Change>& changes)
+                                 const std::vector<ChangeReport::Change>& changes)
 {
     std::vector<QStringList> rows;
     rows.reserve(changes.size());
-    for (const ChangeLog::Change& c : changes)
+    for (const ChangeReport::Change& c : changes)
         rows.push_back({c.table, c.key, c.column, c.oldValue, c.newValue});
     m_prompter.showTable(title,
                          {QStringLiteral("table"), QStringLiteral("key"), QStringLiteral("column"),
@@ -127,7 +160,10 @@ UpdateRun::Outcome MainWindow::updateOnce()
     const double lookupSeconds = m_agrianLookup->lookupSeconds();
     const double serviceSeconds = m_agrianRequest->totalSeconds();
     m_lastDryRun = false;
+    m_recordFailed = false;
+    m_update->setHeldLock(m_runLock.get());
     m_lastUpdate = m_update->run(*this);
+    m_update->setHeldLock(nullptr);
     const UpdateRun::Outcome outcome = m_lastUpdate;
     printLookups(m_agrianLookup->lookupCount() - lookups,
                  m_agrianLookup->lookupSeconds() - lookupSeconds,
@@ -150,6 +186,7 @@ void MainWindow::printLookups(int count, double seconds, double serviceSeconds) 
 void MainWindow::previewUpdate()
 {
     DryRun dry(m_session, m_dotList);
+    dry.setHeldLock(m_runLock.get());
     const double serviceSeconds = m_agrianRequest->totalSeconds();
     m_lastUpdate = dry.run(*this, agrianMode() ? m_agrianRequest.get() : nullptr);
     printLookups(dry.lookupCount(), dry.lookupSeconds(),
@@ -166,17 +203,19 @@ void MainWindow::previewUpdate()
         return;
     }
     if (!m_batch) {
-        std::vector<ChangeLog::Change> changes;
+        std::vector<ChangeReport::Change> changes;
         QString error;
-        if (ChangeLog::read(report.reportPath, &changes, &error))
-            showChangeTable(QStringLiteral("Plan: %1 rows would change (DOT records added %2, "
-                                           "updated %3; hazard file records added %4, updated "
-                                           "%5)")
+        if (ChangeReport::read(report.reportPath, &changes, &error))
+            showChangeTable(QStringLiteral("Plan: %1 rows (%2 columns) would change (DOT records "
+                                           "added %3, updated %4; hazard file records added %5, "
+                                           "updated %6; item master records updated %7)")
                                 .arg(report.changedRows)
+                                .arg(report.changedColumns)
                                 .arg(report.dotAdded)
                                 .arg(report.dotUpdated)
                                 .arg(report.hazardAdded)
-                                .arg(report.hazardUpdated),
+                                .arg(report.hazardUpdated)
+                                .arg(report.itemsUpdated),
                             changes);
         else
             m_prompter.failure(error);

@@ -213,13 +213,23 @@ qint64 HostConnection::runNative(const QString& sql)
     const QString error = (rc == SQLITE_DONE || (rc == SQLITE_OK && !stmt))
                               ? QString()
                               : QString::fromUtf8(sqlite3_errmsg(m_native));
+    const int code = sqlite3_errcode(m_native) & 0xff;
     // Rows changed by this statement (a statement that changes none leaves
     // the count of the previous one in place, so it is read only for DML).
     const qint64 changed = stmt && !sqlite3_stmt_readonly(stmt) ? sqlite3_changes(m_native) : 0;
     sqlite3_finalize(stmt);
     qCDebug(lcSql).noquote() << sql;
     SqlLog::statementUtf8(utf8);
-    if (!error.isNull()) fail(error, sql);
+    if (!error.isNull()) {
+        // A scratch copy's own trouble (its folder full or unwritable) is
+        // no answer of the host's.
+        if (m_scratch && (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN ||
+                          code == SQLITE_READONLY || code == SQLITE_NOMEM))
+            throw ScratchError(QStringLiteral("the dry run's scratch folder %1 is full or cannot "
+                                              "be written (%2)")
+                                   .arg(QDir::toNativeSeparators(m_scratchFolder), error));
+        fail(error, sql);
+    }
     return changed;
 }
 
@@ -575,7 +585,9 @@ std::shared_ptr<ResultTable> HostConnection::queryNative(const QString& sql, con
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {
             const FieldDef& f = fields[c];
-            if (f.isText()) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                table->appendNull(c);
+            } else if (f.isText()) {
                 // Host text is mostly ASCII: widen it here without the
                 // library's UTF-16 conversion; anything else goes through UTF-8.
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
@@ -595,9 +607,6 @@ std::shared_ptr<ResultTable> HostConnection::queryNative(const QString& sql, con
                 } else {
                     table->appendText(c, QString::fromUtf8(text, bytes));
                 }
-            } else if (sqlite3_column_type(stmt, c) == SQLITE_NULL &&
-                       f.type == FieldType::Integer && !source) {
-                table->appendCell(c, QVariant());
             } else {
                 table->appendCell(c, sqlite3_column_double(stmt, c));
             }

@@ -44,8 +44,13 @@ public:
     void connect();
     void disconnect();
     // A scratch library (an embedded copy nobody else opens, gone after
-    // use): held exclusively and never synced. Set before connect().
-    void setScratch(bool on) { m_scratch = on; }
+    // use) in `folder`: held exclusively and never synced; its folder full
+    // or unwritable raises ScratchError naming it. Set before connect().
+    void setScratch(const QString& folder)
+    {
+        m_scratch = !folder.isEmpty();
+        m_scratchFolder = folder;
+    }
     bool isConnected() const { return m_connected; }
 
     // Runs a query and returns all its rows with field definitions;
@@ -98,6 +103,7 @@ private:
     bool m_connected = false;
     ::sqlite3* m_native = nullptr;
     bool m_scratch = false;
+    QString m_scratchFolder;
     bool m_sqlite = false;
     QString m_dbms;
     SqliteDialect m_dialect;

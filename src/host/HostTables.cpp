@@ -112,7 +112,42 @@ QString HostTables::setupNeededText()
                           "zelvaro-hazmat with its window and choose File, Setup.");
 }
 
-bool HostTables::connect(const Settings& settings, ConnectUi& ui)
+void HostTables::openQuery(HostQuery& query, const QString& table)
+{
+    const QString sql = viewSql(table);
+    query.setSql(sql);
+    try {
+        m_opener ? m_opener(query) : query.open();
+    } catch (const Error&) {
+        query.setSql(sql);
+        m_opener ? m_opener(query) : query.open();
+    }
+}
+
+void HostTables::readRunTables()
+{
+    struct Table {
+        HostQuery* query;
+        const char* name;
+        std::vector<MemoryView*> views;
+    };
+    const Table tables[] = {{&itemQuery, "U4ITMMR", {&itemView, &itemNumberView}},
+                            {&dotQuery, "U4CDMSDOT", {&dotView}},
+                            {&xrefQuery, "U4CDMSXRF", {&xrefView, &xrefItemView}},
+                            {&hazardQuery, "U4ITHZD", {&hazardView}}};
+    for (const Table& t : tables) {
+        openQuery(*t.query, QString::fromLatin1(t.name));
+        for (MemoryView* v : t.views) {
+            if (v->isOpen())
+                v->refresh(false);
+            else
+                v->open();
+        }
+    }
+    widenDotItemColumn();
+}
+
+bool HostTables::connect(const Settings& settings, ConnectUi& ui, bool runTablesLater)
 {
     closeViews();
     ui.clearPositionEdits();
@@ -148,7 +183,7 @@ bool HostTables::connect(const Settings& settings, ConnectUi& ui)
             }
         }
         const QString user = settings.readText(transfer, QStringLiteral("User"));
-        const QString password = readHostPasswordMigrating(settings);
+        const QString password = readHostPasswordMigrating(settings, !m_settingsReadOnly);
 
         ui.openStatusWindow(QStringLiteral("Connection Status"),
                             QStringLiteral("Connection Status"));
@@ -221,16 +256,14 @@ bool HostTables::connect(const Settings& settings, ConnectUi& ui)
              }},
         };
         for (const Step& s : steps) {
+            const QString table = QString::fromLatin1(s.table);
+            if (runTablesLater && s.query != &flcQuery && s.query != &deptQuery) {
+                s.query->setSql(viewSql(table));
+                continue;
+            }
             ui.setStatusText(QString::fromLatin1(s.status));
             stepText = QString::fromLatin1(s.step);
-            const QString sql = viewSql(QString::fromLatin1(s.table));
-            s.query->setSql(sql);
-            try {
-                m_opener ? m_opener(*s.query) : s.query->open();
-            } catch (const Error&) {
-                s.query->setSql(sql);
-                m_opener ? m_opener(*s.query) : s.query->open();
-            }
+            openQuery(*s.query, table);
             s.followUp();
         }
 

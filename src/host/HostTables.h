@@ -12,7 +12,7 @@
 
 namespace zelvaro {
 
-class ChangeLog;
+class ChangeReport;
 
 class Settings;
 
@@ -82,13 +82,24 @@ public:
 
     // Closes the views and reconnects with the settings in force, opening
     // the views one after another. Returns false after reporting a failure.
-    bool connect(const Settings& settings, ConnectUi& ui);
+    // With `runTablesLater` the tables an update run reads for itself
+    // (readRunTables) are left closed: an unattended run reads them once,
+    // after its source.
+    bool connect(const Settings& settings, ConnectUi& ui, bool runTablesLater = false);
+    // Reads the tables an update run compares with and writes — the item
+    // master, the DOT table, the cross reference and the hazard file —
+    // again from the host, each view keeping its order, filter, current row
+    // and titles; opens those not open. Throws HostError.
+    void readRunTables();
+    // The settings file is only read, never written (a dry run: no
+    // password migration at connect).
+    void setSettingsReadOnly(bool on) { m_settingsReadOnly = on; }
     // What a run without a window says when the host system or library is
     // not set.
     static QString setupNeededText();
     // The change report of the update run in progress (null outside one):
     // every writer records there what it changed.
-    ChangeLog* changeLog = nullptr;
+    ChangeReport* changeReport = nullptr;
 
     // Every view is open (all of the library in force).
     bool allViewsOpen() const;
@@ -125,7 +136,9 @@ public:
     MemoryView constView;
 
 private:
+    void openQuery(HostQuery& query, const QString& table);
     std::function<void(HostQuery&)> m_opener;
+    bool m_settingsReadOnly = false;
     QString m_hostSystem;
     QString m_hostLibrary;
 };

@@ -50,7 +50,7 @@ void MemoryView::close()
     Q_EMIT currentChanged();
 }
 
-void MemoryView::refresh()
+void MemoryView::refresh(bool runQuery)
 {
     QVariantList key;
     const int row = currentRow();
@@ -58,7 +58,7 @@ void MemoryView::refresh()
         for (int c : m_indexCols)
             key << m_table->value(row, c);
     }
-    m_source.open();
+    if (runQuery || !m_source.isActive()) m_source.open();
     m_table = m_source.result();
     m_owned.reset();
     m_orderValid = false;
@@ -324,6 +324,20 @@ bool MemoryView::textOfKey(const QVariantList& key, const QString& field, QStrin
         return false;
     *text = m_table->displayText(m_visible[index], col);
     return true;
+}
+
+int MemoryView::rowOfKey(const QVariantList& key) const
+{
+    const int index = lowerBound(key);
+    if (index < 0 || index >= recordCount() || compareRowToKey(m_visible[index], key) != 0)
+        return -1;
+    return m_visible[index];
+}
+
+bool MemoryView::currentHolds(const QString& field, const QString& value) const
+{
+    const int col = fieldIndex(field);
+    return hasCurrent() && col >= 0 && m_table->sameAsStored(currentRow(), col, value);
 }
 
 void MemoryView::findNearest(const QVariantList& values)

@@ -32,8 +32,10 @@ public:
     void close();
     bool isOpen() const { return m_table != nullptr; }
     // Runs the query again and stands on the same row (by its key) or, when
-    // it is gone, on the nearest one.
-    void refresh();
+    // it is gone, on the nearest one; order, filter and titles stay. Without
+    // `runQuery` the query's result is taken as it stands (a second view
+    // over a query just run).
+    void refresh(bool runQuery = true);
 
     void setIndexFields(const QStringList& fields);
     const QStringList& indexFields() const { return m_indexFields; }
@@ -65,6 +67,12 @@ public:
     // The text of one field of the row with this key (the view's index
     // key), without moving the current row; false when no row has the key.
     bool textOfKey(const QVariantList& key, const QString& field, QString* text) const;
+    // The table row of the row with this key (the view's index key); -1
+    // when no row has it.
+    int rowOfKey(const QVariantList& key) const;
+    // Whether the current row's field holds what `value` would store, as
+    // the host compares (ResultTable::sameAsStored); false without a row.
+    bool currentHolds(const QString& field, const QString& value) const;
     // Values of rows changed in place: grids and fields show them again.
     void announceValuesChanged() { Q_EMIT valuesChanged(); }
     // The first row whose key is not below the values becomes current (the

@@ -14,7 +14,8 @@ ResultTable::ResultTable(std::vector<FieldDef> fields)
 
 ResultTable::ResultTable(const ResultTable& other, qint64 spareRows)
     : m_fields(other.m_fields), m_width(other.m_width), m_fixed(m_fields.size()),
-      m_text(other.m_text), m_num(m_fields.size()), m_rows(other.m_rows)
+      m_text(other.m_text), m_num(m_fields.size()), m_irregular(other.m_irregular),
+      m_rows(other.m_rows)
 {
     const auto rows = size_t(m_rows) + size_t(qMax<qint64>(0, spareRows));
     for (size_t c = 0; c < m_fields.size(); ++c) {
@@ -81,8 +82,38 @@ QString ResultTable::displayText(int row, int col) const
     return {};
 }
 
+bool ResultTable::sameAsStored(int row, int col, QStringView value) const
+{
+    auto rtrim = [](QStringView v) {
+        qsizetype n = v.size();
+        while (n > 0 && v[n - 1] == u' ')
+            --n;
+        return v.left(n);
+    };
+    if (!m_irregular.isEmpty()) {
+        const auto it = m_irregular.constFind(cellKey(row, col));
+        if (it != m_irregular.constEnd()) {
+            // NULL is no text, not a blank one: any value written differs.
+            if (it->null) return false;
+            return rtrim(it->text) == rtrim(value);
+        }
+    }
+    if (!m_fields[col].isText()) return false;
+    return rtrim(textView(row, col)) == rtrim(value);
+}
+
+QVariant ResultTable::storedValue(int row, int col) const
+{
+    if (!m_irregular.isEmpty()) {
+        const auto it = m_irregular.constFind(cellKey(row, col));
+        if (it != m_irregular.constEnd()) return it->null ? QVariant() : QVariant(it->text);
+    }
+    return value(row, col);
+}
+
 void ResultTable::setValue(int row, int col, const QVariant& value)
 {
+    if (!m_irregular.isEmpty()) m_irregular.remove(cellKey(row, col));
     if (m_width[col] >= 0) {
         const QString t = value.toString();
         const int w = m_width[col];

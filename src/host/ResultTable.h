@@ -3,6 +3,7 @@
 #include "host/ColumnBuffer.h"
 #include "host/FieldDef.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -11,7 +12,11 @@
 namespace zelvaro {
 
 // The whole result of a query held in memory, column by column: character
-// fields as text (trailing blanks kept), numeric fields as numbers.
+// fields as text (trailing blanks kept), numeric fields as numbers. A cell
+// the host holds as NULL, or with a text longer than its column (a table
+// made without the host's checks), shows as its blank or cut text, but is
+// remembered as stored: comparisons with what a statement would write see
+// what the host would compare.
 class ResultTable {
 public:
     explicit ResultTable(std::vector<FieldDef> fields = {});
@@ -45,14 +50,42 @@ public:
     // The value as a grid shows it (numbers with their scale).
     QString displayText(int row, int col) const;
 
+    // Whether a character cell holds what `value` would store, as Db2
+    // compares CHAR values: trailing blanks do not count, NULL equals no
+    // text, a stored text longer than its column is compared whole.
+    bool sameAsStored(int row, int col, QStringView value) const;
+    bool isNull(int row, int col) const
+    {
+        if (m_irregular.isEmpty()) return false;
+        const auto it = m_irregular.constFind(cellKey(row, col));
+        return it != m_irregular.constEnd() && it->null;
+    }
+    // The value as the host stores it (a text longer than its column whole;
+    // null for NULL).
+    QVariant storedValue(int row, int col) const;
+
+    // Writes a value as the host now holds it (it is no longer irregular).
     void setValue(int row, int col, const QVariant& value);
-    // Cell-by-cell filling: one appendCell per field, then endRow.
+    // Cell-by-cell filling: one appendCell per field, then endRow. A null
+    // QVariant is a NULL of the host.
     void appendCell(int col, const QVariant& value)
     {
+        if (value.isNull()) {
+            appendNull(col);
+            return;
+        }
         if (m_fields[col].isText())
             appendText(col, value.toString());
         else
             m_num[col].push_back(value.toDouble());
+    }
+    void appendNull(int col)
+    {
+        m_irregular.insert(cellKey(m_rows, col), Stored{true, QString()});
+        if (m_fields[col].isText())
+            appendText(col, QStringView());
+        else
+            m_num[col].push_back(0);
     }
     void appendText(int col, QStringView text)
     {
@@ -62,7 +95,16 @@ public:
             return;
         }
         TextColumn& buf = m_fixed[col];
-        const qsizetype n = qMin<qsizetype>(text.size(), w);
+        qsizetype n = text.size();
+        if (n > w) {
+            // Longer than its column: shown cut, compared whole (blanks at
+            // its end do not make it longer).
+            while (n > w && text[n - 1] == u' ')
+                --n;
+            if (n > w)
+                m_irregular.insert(cellKey(m_rows, col), Stored{false, text.left(n).toString()});
+            n = w;
+        }
         buf.append(text.utf16(), size_t(n));
         buf.appendFill(u' ', size_t(w - n));
     }
@@ -72,6 +114,7 @@ public:
     void reserveRows(qint64 rows);
 
 private:
+    qint64 cellKey(int row, int col) const { return qint64(row) * fieldCount() + col; }
     using TextColumn = ColumnBuffer<char16_t>;
     using NumberColumn = ColumnBuffer<double>;
 
@@ -80,6 +123,13 @@ private:
     std::vector<TextColumn> m_fixed;          // fixed-width character columns
     std::vector<std::vector<QString>> m_text; // other character columns
     std::vector<NumberColumn> m_num;          // per column; empty for character fields
+    // Cells stored otherwise than shown: NULL (no value) or a text longer
+    // than its column (the whole text). Rare: empty on a sound host.
+    struct Stored {
+        bool null = false;
+        QString text; // the whole text, when not null
+    };
+    QHash<qint64, Stored> m_irregular;
     int m_rows = 0;
 };
 

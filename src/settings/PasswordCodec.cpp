@@ -43,7 +43,7 @@ QString decodeLegacyPassword(const QString& stored)
     return out;
 }
 
-QString readHostPasswordMigrating(const Settings& settings)
+QString readHostPasswordMigrating(const Settings& settings, bool migrate)
 {
     const QString transfer = QStringLiteral("Transfer");
     QString problem;
@@ -57,6 +57,7 @@ QString readHostPasswordMigrating(const Settings& settings)
     if (current) return decodePassword(settings.readText(transfer, QStringLiteral("PWD")));
     const QString password =
         decodeLegacyPassword(settings.readText(transfer, QStringLiteral("PWD")));
+    if (!migrate) return password;
     // Both keys in one replacement: a new form read as the legacy one would
     // give a wrong password.
     settings.writeTexts(transfer, {{QStringLiteral("PWD"), encodePassword(password)},

@@ -16,8 +16,9 @@ QString decodePassword(const QString& stored);
 QString decodeLegacyPassword(const QString& stored);
 
 // Reads the host password from Transfer/PWD in the form Transfer/Pwdv2 names;
-// a legacy form is rewritten in the current form with Pwdv2 set.
-// Throws SettingsError when that rewrite fails.
-QString readHostPasswordMigrating(const Settings& settings);
+// a legacy form is rewritten in the current form with Pwdv2 set (unless
+// `migrate` is false: a dry run writes nothing there). Throws SettingsError
+// when that rewrite fails.
+QString readHostPasswordMigrating(const Settings& settings, bool migrate = true);
 
 } // namespace zelvaro

@@ -1,6 +1,7 @@
 #include "update/DryRun.h"
 
 #include "common/Error.h"
+#include "common/Processes.h"
 #include "common/Prompter.h"
 #include "common/RunUi.h"
 #include "common/Text.h"
@@ -13,8 +14,10 @@
 #include "sources/agrian/AgrianLookup.h"
 #include "update/RunLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace zelvaro {
@@ -119,7 +122,7 @@ TableDef copyDefinition(const QString& name, const ResultTable& result)
     return t;
 }
 
-void copyTable(LibraryWriter& writer, const QString& name, const HostQuery& query)
+void copyTable(LibraryWriter& writer, HostTables& real, const QString& name, const HostQuery& query)
 {
     const std::shared_ptr<const ResultTable> result = query.result();
     if (!result) {
@@ -142,6 +145,26 @@ QString DryRun::limitsText()
                           "and changes other programs make before the real run.");
 }
 
+namespace {
+const QString CopyPrefix = QStringLiteral("zelvaro-dry-run-");
+} // namespace
+
+void DryRun::removeLeftovers()
+{
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& f : temp.entryInfoList({CopyPrefix + QStringLiteral("*")},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // zelvaro-dry-run-<pid>-XXXXXX
+        const QString rest = f.fileName().mid(CopyPrefix.size());
+        bool ok = false;
+        const qint64 pid = rest.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (!ok || f.isSymLink() || pid == QCoreApplication::applicationPid() ||
+            isProcessAlive(pid))
+            continue;
+        QDir(f.filePath()).removeRecursively();
+    }
+}
+
 UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
 {
     m_report = UpdateRun::Report();
@@ -150,54 +173,76 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
     // A run in progress would change the tables under the copy, and one
     // started during the dry run would make its plan untrue: it holds the
     // home's lock as a run does.
-    RunLock lock(realHome);
+    RunLock ownLock(realHome);
+    RunLock& lock = m_heldLock ? *m_heldLock : ownLock;
     UpdateRun::Outcome refused = UpdateRun::Outcome::Done;
-    if (!UpdateRun::takeLock(lock, ui.prompter(), m_report, &refused)) return refused;
-    const QString library = m_real.hostLibrary();
-    QTemporaryDir dir;
-    if (!dir.isValid() || !m_real.allViewsOpen()) {
-        ui.prompter().failure(
-            !dir.isValid()
-                ? QStringLiteral("The dry run cannot make its temporary copy: %1")
-                      .arg(dir.errorString())
-                : QStringLiteral("The dry run needs the host tables open; connect to the host and "
-                                 "try again."));
-        m_report.stopReason = QStringLiteral("no copy");
+    if (!m_heldLock && !UpdateRun::takeLock(lock, ui.prompter(), m_report, &refused))
+        return refused;
+    auto stopped = [&](const QString& text, const QString& reason) {
+        lock.release();
+        ui.prompter().failure(text);
+        m_report.stopReason = reason;
         return UpdateRun::Outcome::Stopped;
-    }
+    };
+    if (!m_real.connection.isConnected())
+        return stopped(QStringLiteral("The dry run needs the host connected; connect to the "
+                                      "host (File, Refresh Tables) and try again."),
+                       QStringLiteral("not connected"));
+    removeLeftovers();
+    const QString library = m_real.hostLibrary();
+    const QString pattern =
+        QDir(QDir::tempPath())
+            .filePath(CopyPrefix + QString::number(QCoreApplication::applicationPid()) +
+                      QStringLiteral("-XXXXXX"));
+    QTemporaryDir dir(pattern);
+    if (!dir.isValid())
+        return stopped(QStringLiteral("The dry run cannot make its copy in the scratch folder "
+                                      "%1: %2. No plan was written.")
+                           .arg(QDir::toNativeSeparators(QDir::tempPath()), dir.errorString()),
+                       QStringLiteral("no copy"));
     const QString home = dir.filePath(QStringLiteral("home"));
     const LogPause logPause;
     try {
-        // The tables the run reads and writes, as the views hold them.
+        // The tables the run reads and writes, as the host holds them now.
+        m_real.readRunTables();
+    } catch (const Error& e) {
+        return stopped(QStringLiteral("The dry run cannot read the host tables: ") + e.text(),
+                       e.text());
+    }
+    try {
         LibraryWriter writer(QDir(home).filePath(QStringLiteral("hosts/") + DrySystem), library);
-        copyTable(writer, QStringLiteral("U4ITMMR"), m_real.itemQuery);
-        copyTable(writer, QStringLiteral("U4CDMSDOT"), m_real.dotQuery);
-        copyTable(writer, QStringLiteral("U4CDMSXRF"), m_real.xrefQuery);
-        copyTable(writer, QStringLiteral("U4ITHZD"), m_real.hazardQuery);
-        copyTable(writer, QStringLiteral("U4FLC"), m_real.flcQuery);
-        copyTable(writer, QStringLiteral("U4DEPT"), m_real.deptQuery);
-        copyTable(writer, QStringLiteral("U4CONST"), m_real.constQuery);
+        copyTable(writer, m_real, QStringLiteral("U4ITMMR"), m_real.itemQuery);
+        copyTable(writer, m_real, QStringLiteral("U4CDMSDOT"), m_real.dotQuery);
+        copyTable(writer, m_real, QStringLiteral("U4CDMSXRF"), m_real.xrefQuery);
+        copyTable(writer, m_real, QStringLiteral("U4ITHZD"), m_real.hazardQuery);
+        copyTable(writer, m_real, QStringLiteral("U4FLC"), m_real.flcQuery);
+        copyTable(writer, m_real, QStringLiteral("U4DEPT"), m_real.deptQuery);
+        copyTable(writer, m_real, QStringLiteral("U4CONST"), m_real.constQuery);
         writer.close();
         // The settings as they are, pointed at the copy: what the run reads
         // (the Agrian account) is the same; what it writes goes nowhere.
-        QFile::copy(Settings::defaultPath(), QDir(home).filePath(QStringLiteral("INVSIG.INI")));
-        QFile::setPermissions(QDir(home).filePath(QStringLiteral("INVSIG.INI")),
-                              QFile::ReadOwner | QFile::WriteOwner);
-        Settings(QDir(home).filePath(QStringLiteral("INVSIG.INI")))
-            .writeTexts(QStringLiteral("Transfer"), {{QStringLiteral("Host"), DrySystem},
-                                                     {QStringLiteral("DataLib"), library}});
+        const QString copyIni = QDir(home).filePath(QStringLiteral("INVSIG.INI"));
+        if (!QFile::copy(Settings::defaultPath(), copyIni))
+            throw Error(QStringLiteral("INVSIG.INI cannot be copied into it"));
+        QFile::setPermissions(copyIni, QFile::ReadOwner | QFile::WriteOwner);
+        Settings(copyIni).writeTexts(
+            QStringLiteral("Transfer"),
+            {{QStringLiteral("Host"), DrySystem}, {QStringLiteral("DataLib"), library}});
     } catch (const Error& e) {
-        ui.prompter().failure(QStringLiteral("The dry run cannot make its copy: ") + e.text());
-        m_report.stopReason = e.text();
-        return UpdateRun::Outcome::Stopped;
+        return stopped(QStringLiteral("The dry run cannot make its copy in the scratch folder "
+                                      "%1 (is it full or unwritable?): %2. No plan was written.")
+                           .arg(QDir::toNativeSeparators(dir.path()), e.text()),
+                       e.text());
     }
 
     const ScopedVariable homeVariable("ZELVARO_HOME", QFile::encodeName(home));
     const ScopedVariable route("ZELVARO_HOST_DRIVER", "embedded");
     HostTables copy(QStringLiteral("DRYRUN-COPY")); // the real connection stays as it is
-    copy.connection.setScratch(true);
+    copy.connection.setScratch(dir.path());
+    copy.setSettingsReadOnly(true);
     CopyConnect connect(ui.prompter());
     if (!copy.connect(Settings(), connect)) {
+        lock.release();
         m_report.stopReason = QStringLiteral("the copy could not be opened");
         return UpdateRun::Outcome::Stopped;
     }
@@ -206,12 +251,12 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
     UpdateRun update(copy, list, counters);
     update.setReportFolder(QDir(realHome).filePath(QStringLiteral("changes")), true);
     update.setReportStart(started);
+    update.setPrivateTables(true);
+    update.setHeldLock(&lock);
     std::unique_ptr<AgrianLookup> lookup;
     if (ui.agrianMode() && request) {
         lookup = std::make_unique<AgrianLookup>(copy, list, *request, ui.prompter());
-        update.setAgrianLookup([&](const QString& id, int row, bool write) {
-            return lookup->refresh(id, row, write);
-        });
+        update.setAgrianLookup(lookup.get());
     }
     CopyUi copyUi(ui);
     const UpdateRun::Outcome outcome = update.run(copyUi);

@@ -1,6 +1,6 @@
 #include "update/HazardUpdate.h"
 
-#include "common/ChangeLog.h"
+#include "common/ChangeReport.h"
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/Text.h"
@@ -10,6 +10,8 @@ namespace zelvaro {
 
 namespace {
 constexpr int LineWidth = 60;
+const QString HazardTable = QStringLiteral("U4ITHZD");
+const QString ItemTable = QStringLiteral("U4ITMMR");
 
 // The highest position from 60 down to 2 (1-based) holding a blank or a
 // comma; 1 when there is none.
@@ -28,9 +30,10 @@ HazardUpdate::HazardUpdate(HostTables& session, UpdateCounters& counters, Prompt
 {
 }
 
-std::array<QString, 3> HazardUpdate::splitHazardText(const QString& original)
+std::array<QString, 3> HazardUpdate::splitHazardText(const QString& original, bool* cut)
 {
     std::array<QString, 3> lines{QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" ")};
+    if (cut) *cut = false;
     const QString text = lineBreaksAsBlanks(original);
     if (text.size() <= LineWidth) {
         lines[0] = text;
@@ -40,13 +43,32 @@ std::array<QString, 3> HazardUpdate::splitHazardText(const QString& original)
     for (int line = 0; line < 3; ++line) {
         if (rest.size() <= LineWidth) {
             lines[line] = rest;
+            rest.clear();
             break;
         }
         const int p = breakPosition(rest);
         lines[line] = rest.left(p);
         rest = rest.mid(p);
     }
+    // What did not fit is dropped: said, since shipping papers need it.
+    if (cut) *cut = !trimmed(rest).isEmpty();
     return lines;
+}
+
+bool HazardUpdate::saysNotRegulated(const QString& text)
+{
+    const QString t = upperAscii(trimmed(text));
+    return t.startsWith(QLatin1String("NON-REGULATED")) ||
+           t.startsWith(QLatin1String("NOT REGULATED"));
+}
+
+void HazardUpdate::refuse(const char* table, const QString& item, const QString& message,
+                          const QString& why)
+{
+    m_refused.insert(QString::fromLatin1(table) + QLatin1Char(';') + item);
+    m_lastFailure = why;
+    m_prompter.failure(message);
+    m_prompter.detail(QStringLiteral("item %1: %2").arg(printable(item), why));
 }
 
 HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& haztxt,
@@ -54,77 +76,103 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
                                           const QString& plac)
 {
     Q_UNUSED(mfct); // the manufacturer is not written anywhere
-    const std::array<QString, 3> lines = splitHazardText(rtrimBlanks(lineBreaksAsBlanks(haztxt)));
+    m_lastCut = false;
+    m_lastFailure.clear();
+    const QString text = rtrimBlanks(lineBreaksAsBlanks(haztxt));
     const QString library = m_session.hostLibrary();
+    // One key rule for finding and writing an item's rows: the trimmed item
+    // number, as the rows are inserted.
     const QString trimmedItem = trimmed(item);
     MemoryView& hazard = m_session.hazardView;
     const int keyWidth = hazard.fieldWidth(QStringLiteral("HZPROD"));
     // Where the host would compare a cut key, the item would get another
     // item's row or none: such an item is not written at all.
     if (keyWidth > 0 && trimmedItem.size() > keyWidth) return Outcome::DoesNotFit;
+    // A product whose DOT text is unknown (a row stored without one) would
+    // blank good hazard lines: the item keeps what it has.
+    if (trimmed(text).isEmpty()) return Outcome::NoDotText;
+    bool cut = false;
+    const std::array<QString, 3> lines = splitHazardText(text, &cut);
+    m_lastCut = cut;
     const int placardWidth = hazard.fieldWidth(QStringLiteral("HZCLAS"));
     const QString placard = placardWidth > 0 ? plac.left(placardWidth) : plac;
 
-    ChangeLog* changes = m_session.changeLog;
-    // The item master: written only when its EPA number differs (as the
-    // host compares: without trailing blanks) or the item is not in the
-    // view (added since it was read).
+    ChangeReport* changes = m_session.changeReport;
+    // The item master: written only when its EPA number differs or the item
+    // is not in the view (added since it was read; an item without a row
+    // changes nothing and is no failure).
     try {
+        MemoryView& items = m_session.itemNumberView;
         const QString written = padToWidth(epa, m_session.itemView.fieldWidth(4));
-        QString stored;
-        const bool known =
-            m_session.itemNumberView.isOpen() &&
-            m_session.itemNumberView.textOfKey(
-                {padToWidth(trimmedItem,
-                            m_session.itemNumberView.fieldWidth(QStringLiteral("IMPROD")))},
-                QStringLiteral("IMASUB"), &stored);
-        if (!known || rtrimBlanks(stored) != rtrimBlanks(written)) {
+        int row = -1;
+        int col = -1;
+        if (items.isOpen()) {
+            row = items.rowOfKey(
+                {padToWidth(trimmedItem, items.fieldWidth(QStringLiteral("IMPROD")))});
+            col = items.fieldIndex(QStringLiteral("IMASUB"));
+        }
+        const bool known = row >= 0 && col >= 0;
+        if (!known || !items.table()->sameAsStored(row, col, written)) {
+            const QString stored = known ? items.table()->displayText(row, col) : QString();
             // Each statement is built in one buffer.
             QString sql;
             sql.reserve(160);
             sql += QLatin1String("Update ");
-            sql += qualifiedName(library, QStringLiteral("U4ITMMR"));
+            sql += qualifiedName(library, ItemTable);
             sql += QLatin1String(" SET IMASUB = ");
             appendSqlQuoted(sql, written);
             sql += QLatin1String(" Where IMPROD = ");
             appendSqlQuoted(sql, trimmedItem);
-            if (m_session.connection.execute(sql) > 0) {
+            const qint64 changed = m_session.connection.execute(sql);
+            if (changed > 0) {
                 if (changes)
-                    changes->record(QStringLiteral("U4ITMMR"), trimmedItem,
-                                    QStringLiteral("IMASUB"), stored, written);
+                    changes->recordChanged(ItemTable, trimmedItem, QStringLiteral("IMASUB"), stored,
+                                           written);
                 m_session.itemEpaWritten(trimmedItem, written);
+            } else if (known) {
+                refuse("U4ITMMR", trimmedItem, QStringLiteral("Error updating item master"),
+                       QStringLiteral("the update matched no row of U4ITMMR (the item was "
+                                      "deleted since the table was read)"));
             }
         }
     } catch (const Error& e) {
-        if (isLockTimeout(e)) throw;
-        ++m_refused;
-        m_prompter.failure(QStringLiteral("Error updating item master"));
-        m_prompter.detail(QStringLiteral("item %1: %2").arg(printable(trimmedItem), e.text()));
+        if (endsRun(e)) throw;
+        refuse("U4ITMMR", trimmedItem, QStringLiteral("Error updating item master"), e.text());
     } catch (const std::exception& e) {
-        ++m_refused;
-        m_prompter.failure(QStringLiteral("Error updating item master"));
-        m_prompter.detail(QStringLiteral("item %1: %2")
-                              .arg(printable(trimmedItem), QString::fromLocal8Bit(e.what())));
+        refuse("U4ITMMR", trimmedItem, QStringLiteral("Error updating item master"),
+               QString::fromLocal8Bit(e.what()));
     }
 
     try {
-        const bool exists = hazard.findKey({padToWidth(item, hazard.fieldWidth(0))});
-        const QString table = qualifiedName(library, QStringLiteral("U4ITHZD"));
+        const QVariantList key{padToWidth(trimmedItem, keyWidth)};
+        const bool exists = hazard.findKey(key);
+        const QString table = qualifiedName(library, HazardTable);
         const QString trimmedPlacard = trimmed(placard);
+        // The full text on the third line's report line of a text that did not fit.
+        const QString cutText = cut ? text : QString();
         // What the row would hold afterwards, column by column.
         struct Column {
             const char* name;
             QString value;
         };
         std::vector<Column> columns{{"HZDS1", lines[0]}, {"HZDS2", lines[1]}, {"HZDS3", lines[2]}};
-        if (exists && !trimmedPlacard.isEmpty()) columns.push_back({"HZCLAS", trimmedPlacard});
+        // A blank placard keeps the class ("None Offered"), but a product
+        // that is not regulated has none.
+        if (exists && !trimmedPlacard.isEmpty())
+            columns.push_back({"HZCLAS", trimmedPlacard});
+        else if (exists && saysNotRegulated(text))
+            columns.push_back({"HZCLAS", QString()});
         if (exists) {
             bool same = true;
             for (const Column& c : columns)
-                same = same && rtrimBlanks(hazard.text(QString::fromLatin1(c.name))) ==
-                                   rtrimBlanks(c.value);
+                same = same && hazard.currentHolds(QString::fromLatin1(c.name), c.value);
             // Already as it would be written: reached, not written.
-            if (same) return Outcome::Unchanged;
+            if (same) {
+                if (cut && changes)
+                    changes->recordNote(HazardTable, trimmedItem, QStringLiteral("HZDS3"), lines[2],
+                                        cutText);
+                return Outcome::Unchanged;
+            }
         }
         QString sql;
         sql.reserve(400);
@@ -137,9 +185,10 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             appendSqlQuoted(sql, lines[1]);
             sql += QLatin1String(", HZDS3 = ");
             appendSqlQuoted(sql, lines[2]);
-            if (!trimmedPlacard.isEmpty()) {
+            if (columns.size() > 3) {
                 sql += QLatin1String(", HZCLAS = ");
-                appendSqlQuoted(sql, trimmedPlacard);
+                appendSqlQuoted(sql, columns[3].value.isEmpty() ? QStringLiteral(" ")
+                                                                : columns[3].value);
             }
             sql += QLatin1String(" Where HZPROD = ");
             appendSqlQuoted(sql, trimmedItem);
@@ -159,7 +208,12 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             for (const Column& c : columns)
                 before.push_back(hazard.text(QString::fromLatin1(c.name)));
         const qint64 changed = m_session.connection.execute(sql);
-        if (changed == 0) return Outcome::NothingFound;
+        if (changed == 0) {
+            refuse("U4ITHZD", trimmedItem, QStringLiteral("error updating item hazard file"),
+                   QStringLiteral("the update matched no row of U4ITHZD (the row was deleted "
+                                  "since the table was read)"));
+            return Outcome::Failed;
+        }
         m_counters.hazardFileWritten = true;
         if (!exists) {
             // Only the inserted row is read back (with the host's defaults),
@@ -174,38 +228,31 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
                     {"HZDS3", lines[2]},     {"HZCLAS", placard}, {"HZFACT", QStringLiteral("0.0")},
                     {"HZCRPD", QString()}};
                 for (const Column& c : added)
-                    changes->record(QStringLiteral("U4ITHZD"), trimmedItem,
-                                    QString::fromLatin1(c.name), QString(), c.value);
+                    changes->recordAdded(HazardTable, trimmedItem, QString::fromLatin1(c.name),
+                                         c.value,
+                                         qstrcmp(c.name, "HZDS3") == 0 ? cutText : QString());
             }
-        } else {
-            // The view holds what the host now holds: a later write of the
-            // same item in this run compares with it.
-            const QVariantList key{padToWidth(item, hazard.fieldWidth(0))};
-            for (size_t i = 0; i < columns.size(); ++i) {
-                if (changes)
-                    changes->record(QStringLiteral("U4ITHZD"), trimmedItem,
-                                    QString::fromLatin1(columns[i].name), before[i],
-                                    columns[i].value);
-                hazard.setFieldOfKey(key, QString::fromLatin1(columns[i].name), columns[i].value);
-            }
+            ++m_counters.hazardAdded;
+            return Outcome::Added;
         }
-        if (exists) {
-            ++m_counters.hazardUpdated;
-            return Outcome::Updated;
+        // The view holds what the host now holds: a later write of the
+        // same item in this run compares with it.
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (changes)
+                changes->recordChanged(HazardTable, trimmedItem,
+                                       QString::fromLatin1(columns[i].name), before[i],
+                                       columns[i].value, i == 2 ? cutText : QString());
+            hazard.setFieldOfKey(key, QString::fromLatin1(columns[i].name), columns[i].value);
         }
-        ++m_counters.hazardAdded;
-        return Outcome::Added;
+        ++m_counters.hazardUpdated;
+        return Outcome::Updated;
     } catch (const Error& e) {
-        if (isLockTimeout(e)) throw;
-        ++m_refused;
-        m_prompter.failure(QStringLiteral("error updating item hazard file"));
-        m_prompter.detail(QStringLiteral("item %1: %2").arg(printable(trimmedItem), e.text()));
+        if (endsRun(e)) throw;
+        refuse("U4ITHZD", trimmedItem, QStringLiteral("error updating item hazard file"), e.text());
         return Outcome::Failed;
     } catch (const std::exception& e) {
-        ++m_refused;
-        m_prompter.failure(QStringLiteral("error updating item hazard file"));
-        m_prompter.detail(QStringLiteral("item %1: %2")
-                              .arg(printable(trimmedItem), QString::fromLocal8Bit(e.what())));
+        refuse("U4ITHZD", trimmedItem, QStringLiteral("error updating item hazard file"),
+               QString::fromLocal8Bit(e.what()));
         return Outcome::Failed;
     }
 }

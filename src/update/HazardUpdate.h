@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <array>
 
@@ -19,40 +20,59 @@ struct UpdateCounters {
 // Brings one item up to date with its product's label data: the EPA number
 // into the item master, the DOT text (as three hazard lines) and the placard
 // into the hazard file. A row is written only when what it holds differs
-// from what would be written (compared without trailing blanks), and what
-// changed goes to the run's change report. Every failure is reported here.
+// from what would be written (as Db2 compares: trailing blanks do not count,
+// NULL is not blank), and what changed goes to the run's change report. A
+// DOT text that is blank writes nothing at all: the item keeps its lines
+// and EPA number. A write that changes no row (deleted since it was read)
+// is a failed write. Every failure is reported here.
 class HazardUpdate {
 public:
     HazardUpdate(HostTables& session, UpdateCounters& counters, Prompter& prompter);
 
     enum class Outcome {
-        Added,       // a hazard row was inserted
-        Updated,     // the item's hazard row was changed
-        Unchanged,   // the hazard row already held the values: nothing sent
-        Failed,      // the host refused; the failure was shown
-        DoesNotFit,  // the item number is wider than the hazard file's key: nothing written
-        NothingFound // the update found no row to change: nothing counted
+        Added,      // a hazard row was inserted
+        Updated,    // the item's hazard row was changed
+        Unchanged,  // the hazard row already held the values: nothing sent
+        Failed,     // the host refused or changed no row; the failure was shown
+        DoesNotFit, // the item number is wider than the hazard file's key: nothing written
+        NoDotText   // the DOT text is blank: nothing written
     };
 
     // The EPA number into the item master, the DOT text (without its
     // trailing blanks) as three hazard lines and the placard (cut to the
-    // hazard field's width) into the hazard file. A lock time-out (SQL0913)
-    // is not shown here: it escapes as HostError and ends the run.
+    // hazard field's width) into the hazard file. A blank placard keeps the
+    // hazard class, except for a text that says the product is not
+    // regulated: then the class is written blank. A lock time-out (SQL0913)
+    // or a scratch copy's failure is not shown here: it escapes as HostError
+    // and ends the run.
     Outcome apply(const QString& item, const QString& haztxt, const QString& epa,
                   const QString& mfct, const QString& plac);
 
     // The three 60-character hazard lines of a DOT text (its line breaks
     // as blanks, so text stored before that rule splits as it does now).
-    static std::array<QString, 3> splitHazardText(const QString& text);
+    // `cut` tells whether text was left over after the third line.
+    static std::array<QString, 3> splitHazardText(const QString& text, bool* cut = nullptr);
+    // A DOT text saying the product is not regulated for transport
+    // ("NON-REGULATED …", "NOT REGULATED …", any case).
+    static bool saysNotRegulated(const QString& text);
 
-    // Statements of this object the host refused (item master and hazard).
-    int refusedCount() const { return m_refused; }
+    // Whether the text of the last apply did not fit its three lines.
+    bool lastTextCut() const { return m_lastCut; }
+    // Why the last apply failed (the host's text), for the run's summary.
+    const QString& lastFailure() const { return m_lastFailure; }
+    // Rows whose write the host refused or that changed nothing, each
+    // counted once ("U4ITMMR;item", "U4ITHZD;item").
+    int refusedCount() const { return int(m_refused.size()); }
 
 private:
+    void refuse(const char* table, const QString& item, const QString& message, const QString& why);
+
     HostTables& m_session;
     UpdateCounters& m_counters;
     Prompter& m_prompter;
-    int m_refused = 0;
+    QSet<QString> m_refused;
+    bool m_lastCut = false;
+    QString m_lastFailure;
 };
 
 } // namespace zelvaro

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/ChangeReport.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -175,6 +176,60 @@ bool RunHistory::append(const RunRecord& record, QString* error) const
     }
     if (file.write(text) != text.size()) return failed();
     return true;
+}
+
+int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* problem) const
+{
+    const QDir dir(changesFolder);
+    const QString suffix = QStringLiteral(".unfinished.csv");
+    int recorded = 0;
+    for (const QFileInfo& f :
+         dir.entryInfoList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name)) {
+        const QString base = f.fileName().chopped(suffix.size());
+        if (base.endsWith(QLatin1String("-dry-run"))) {
+            QFile::remove(f.filePath()); // an interrupted plan is no plan
+            continue;
+        }
+        std::vector<ChangeReport::Change> changes;
+        QString error;
+        // A kill can cut the last line; a file that is no report stays as it is.
+        if (!ChangeReport::read(f.filePath(), &changes, &error, true)) {
+            if (problem) *problem = error;
+            continue;
+        }
+        const QString name =
+            ChangeReport::freeName(changesFolder, base + QStringLiteral("-interrupted.csv"));
+        if (!QFile::rename(f.filePath(), dir.filePath(name))) {
+            if (problem)
+                *problem = QStringLiteral("Unable to keep the change report of an interrupted "
+                                          "run: %1 cannot be renamed to %2")
+                               .arg(QDir::toNativeSeparators(f.filePath()), name);
+            continue;
+        }
+        RunRecord r;
+        r.started = QDateTime::fromString(base.left(15), QStringLiteral("yyyyMMdd-HHmmss"));
+        r.ended = f.lastModified();
+        if (!r.started.isValid()) r.started = r.ended;
+        r.startedBy = QStringLiteral("unknown");
+        r.source = QStringLiteral("unknown");
+        const QString dot = QStringLiteral("U4CDMSDOT");
+        const QString hazard = QStringLiteral("U4ITHZD");
+        r.dotAdded = ChangeReport::rowsOf(changes, dot, ChangeReport::Kind::Added);
+        r.dotUpdated = ChangeReport::rowsOf(changes, dot, ChangeReport::Kind::Changed);
+        r.hazardAdded = ChangeReport::rowsOf(changes, hazard, ChangeReport::Kind::Added);
+        r.hazardUpdated = ChangeReport::rowsOf(changes, hazard, ChangeReport::Kind::Changed);
+        r.changedRows = ChangeReport::changedRowsOf(changes);
+        r.report = name;
+        r.result = QStringLiteral("interrupted: the run ended without finishing (killed, or the "
+                                  "machine stopped); its report holds its changes up to its "
+                                  "last few dozen");
+        if (!append(r, &error)) {
+            if (problem) *problem = error;
+            continue;
+        }
+        ++recorded;
+    }
+    return recorded;
 }
 
 RunHistory::Listing RunHistory::readLast(int wanted) const

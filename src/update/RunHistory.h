@@ -45,6 +45,13 @@ public:
     // False, with the reason in `error`, when the line could not be written.
     bool append(const RunRecord& record, QString* error = nullptr) const;
 
+    // Change reports left unfinished in `changesFolder` by runs that are
+    // gone (the caller holds the home's run lock, so no live run writes
+    // one): a run's is kept as <start>-interrupted.csv and gets a history
+    // line saying so; a dry run's (no plan) is removed. Returns the number
+    // of runs recorded; `problem` says what could not be done.
+    int recordInterruptedRuns(const QString& changesFolder, QString* problem) const;
+
     struct Listing {
         bool exists = false;
         std::vector<RunRecord> records; // oldest first

@@ -1,6 +1,6 @@
 #include "update/UpdateRun.h"
 
-#include "common/ChangeLog.h"
+#include "common/ChangeReport.h"
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/RunUi.h"
@@ -9,12 +9,14 @@
 #include "host/HostTables.h"
 #include "settings/Settings.h"
 #include "sources/DotList.h"
+#include "sources/agrian/AgrianLookup.h"
+#include "update/RunHistory.h"
 #include "update/RunLock.h"
 
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace zelvaro {
@@ -22,7 +24,55 @@ namespace zelvaro {
 namespace {
 const QString Xref = QStringLiteral("CXCDMSPID");
 const QString XrefItem = QStringLiteral("CXAGITEM");
+const QString XrefName = QStringLiteral("CXCDMSID");
+const QString DotTable = QStringLiteral("U4CDMSDOT");
+
+long lookupBudgetSeconds()
+{
+    bool ok = false;
+    const long s = qEnvironmentVariable("ZELVARO_AGRIAN_BUDGET_S").toLong(&ok);
+    return ok && s > 0 ? s : 30 * 60;
+}
+
+QString joined(const QStringList& quoted)
+{
+    QString out;
+    for (const QString& q : quoted)
+        out += q + QLatin1Char(',');
+    return out;
+}
 } // namespace
+
+// What one run has found so far.
+struct UpdateRun::Tally {
+    int refused = 0;        // DOT rows the host refused or that changed nothing
+    QStringList notWritten; // quoted product IDs
+    QSet<QString> notWrittenIds;
+    std::vector<bool> reached;    // by cross-reference table row: brought up to date
+    QHash<QString, int> winnerOf; // trimmed item -> table row of its last link
+    QStringList linkedTwice;
+    QSet<QString> named; // trimmed items named under "Items not updated"
+    std::vector<NotUpdated> notUpdated;
+    QSet<QString> cutSeen;
+    QStringList cut;
+    QSet<QString> refusedItems; // items a write of which was refused: not tried again
+    std::vector<char> lookedUp; // by list row: the service's values are in it
+    bool lookupFailureShown = false;
+
+    void productNotWritten(const QString& id)
+    {
+        if (notWrittenIds.contains(id)) return;
+        notWrittenIds.insert(id);
+        notWritten << quotedForMessage(id);
+    }
+    void name(const QString& item, const QString& reason)
+    {
+        const QString key = trimmed(item);
+        if (named.contains(key)) return;
+        named.insert(key);
+        notUpdated.push_back({item, reason});
+    }
+};
 
 void UpdateRun::stopIfAsked()
 {
@@ -35,17 +85,24 @@ UpdateRun::UpdateRun(HostTables& session, DotList& dotList, UpdateCounters& coun
 {
 }
 
-QString UpdateRun::summaryText(int dotAdded, const UpdateCounters& c, const QString& notUpdated,
-                               const QString& notWritten)
+QString UpdateRun::summaryText(const Report& r)
 {
+    QStringList items;
+    for (const NotUpdated& n : r.notUpdated)
+        items << quotedForMessage(n.item);
     QString text =
-        QStringLiteral("DOT Records\n  Added - ") + QString::number(dotAdded) +
-        QStringLiteral("\n") + QStringLiteral("  Updated - ") + QString::number(c.dotUpdated) +
+        QStringLiteral("DOT Records\n  Added - ") + QString::number(r.dotAdded) +
+        QStringLiteral("\n") + QStringLiteral("  Updated - ") + QString::number(r.dotUpdated) +
         QStringLiteral("\n") + QStringLiteral("Hazard file Records:") + QStringLiteral("\n") +
-        QStringLiteral("  Added - ") + QString::number(c.hazardAdded) + QStringLiteral("\n") +
-        QStringLiteral("  Updated - ") + QString::number(c.hazardUpdated) + QStringLiteral("\n") +
-        QStringLiteral("Items not updated ") + notUpdated;
-    if (!notWritten.isEmpty()) text += QStringLiteral("\nProducts not written ") + notWritten;
+        QStringLiteral("  Added - ") + QString::number(r.hazardAdded) + QStringLiteral("\n") +
+        QStringLiteral("  Updated - ") + QString::number(r.hazardUpdated) + QStringLiteral("\n") +
+        QStringLiteral("Item master Records:\n  Updated - ") + QString::number(r.itemsUpdated) +
+        QStringLiteral("\n") + QStringLiteral("Items not updated ") + joined(items);
+    if (!r.productsNotWritten.isEmpty())
+        text += QStringLiteral("\nProducts not written ") + joined(r.productsNotWritten);
+    if (!r.linkedTwice.isEmpty())
+        text += QStringLiteral("\nItems linked to more than one product ") + joined(r.linkedTwice);
+    if (!r.textCut.isEmpty()) text += QStringLiteral("\nHazard text cut ") + joined(r.textCut);
     return text;
 }
 
@@ -62,35 +119,25 @@ bool UpdateRun::isUnresolved(const DotList& list, int row, bool agrianMode)
     return !agrianMode && trimmed(list.cell(row, DotList::DotText)).isEmpty();
 }
 
-namespace {
-
-long lookupBudgetSeconds()
-{
-    bool ok = false;
-    const long s = qEnvironmentVariable("ZELVARO_AGRIAN_BUDGET_S").toLong(&ok);
-    return ok && s > 0 ? s : 30 * 60;
-}
-
-} // namespace
-
-// The Agrian lookups of one run: each through the installed function, and
-// none after the service failed 3 times in a row at the connection level,
-// after a failure every further lookup would meet too, or after the run's
-// budget for lookups is spent. Stopping is said once.
+// The Agrian lookups of one run: each product once, and none after the
+// service failed 3 times in a row at the connection level, after a failure
+// every further lookup would meet too, or after the run's budget for
+// lookups is spent. Stopping is said once.
 class UpdateRun::Lookups {
 public:
-    Lookups(const AgrianLookupFn& lookup, Prompter& prompter)
+    Lookups(AgrianLookup* lookup, Prompter& prompter)
         : m_lookup(lookup), m_prompter(prompter), m_budget(lookupBudgetSeconds())
     {
     }
+    bool installed() const { return m_lookup != nullptr; }
     bool available() const { return m_lookup && !m_stopped; }
     bool failureShown() const { return m_failureShown; }
 
-    AgrianLookup::Outcome refresh(const QString& key, int row, bool writeDotRow)
+    AgrianLookup::Outcome fetch(const QString& id, int row)
     {
         QElapsedTimer clock;
         clock.start();
-        const AgrianLookup::Outcome o = m_lookup(key, row, writeDotRow);
+        const AgrianLookup::Outcome o = m_lookup->fetch(id, row);
         m_spent += clock.elapsed();
         if (o.failureShown) m_failureShown = true;
         m_unreachableInARow = o.unreachable ? m_unreachableInARow + 1 : 0;
@@ -103,6 +150,12 @@ public:
             stop(QStringLiteral("the lookups took the run's whole budget of %1 s "
                                 "(ZELVARO_AGRIAN_BUDGET_S)")
                      .arg(m_budget));
+        return o;
+    }
+    AgrianLookup::Outcome store(const QString& key)
+    {
+        const AgrianLookup::Outcome o = m_lookup->store(key);
+        if (o.failureShown) m_failureShown = true;
         return o;
     }
 
@@ -119,7 +172,7 @@ private:
                 .arg(why));
     }
 
-    const AgrianLookupFn& m_lookup;
+    AgrianLookup* m_lookup;
     Prompter& m_prompter;
     const long m_budget;
     qint64 m_spent = 0; // ms
@@ -128,22 +181,85 @@ private:
     bool m_failureShown = false;
 };
 
-void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Tally& tally)
+void UpdateRun::lookUpProducts(RunUi& ui, Lookups& lookups, Tally& tally)
+{
+    // Every linked product of the list is asked once, before the tables the
+    // run compares with are read: their answers are its source.
+    MemoryView& xref = m_session.xrefView;
+    const int n = m_list.productCount();
+    tally.lookedUp.assign(size_t(n) + 1, 0);
+    if (!lookups.installed()) return;
+    const int xrefIdWidth = xref.fieldWidth(Xref);
+    for (int r = 1; r <= n && lookups.available(); ++r) {
+        stopIfAsked();
+        if (isUnresolved(m_list, r, true)) continue;
+        const QString id = m_list.cell(r, DotList::Id);
+        xref.findNearest({padToWidth(id, xrefIdWidth)});
+        if (!xref.hasCurrent() || xref.eof() || trimmed(xref.text(Xref)) != trimmed(id)) continue;
+        const QString text = QStringLiteral("Looking up ") + trimmed(m_list.cell(r, DotList::Name));
+        ui.setProgress(r, text);
+        const AgrianLookup::Outcome o = lookups.fetch(id, r);
+        if (o.gotValues) {
+            tally.lookedUp[size_t(r)] = 1;
+            ui.dotListRowChanged(r);
+        }
+    }
+}
+
+void UpdateRun::planLinks(Tally& tally)
+{
+    // Each item's last link in cross-reference order decides its values; an
+    // item linked to several products is named.
+    MemoryView& xref = m_session.xrefView;
+    xref.setIndexFields({Xref, XrefItem});
+    const ResultTable& t = *xref.table();
+    const int itemCol = t.fieldIndex(XrefItem);
+    const int idCol = t.fieldIndex(Xref);
+    QHash<QString, QString> productOf;
+    QSet<QString> twice;
+    for (int i = 0; i < xref.recordCount(); ++i) {
+        const int row = xref.rowAt(i);
+        const QString item = trimmed(t.text(row, itemCol));
+        const QString id = trimmed(t.text(row, idCol));
+        const auto known = productOf.constFind(item);
+        if (known != productOf.constEnd() && *known != id && !twice.contains(item)) {
+            twice.insert(item);
+            tally.linkedTwice << quotedForMessage(t.text(row, itemCol));
+        }
+        productOf.insert(item, id);
+        tally.winnerOf.insert(item, row);
+    }
+    tally.reached.assign(size_t(t.rowCount()), false);
+}
+
+void UpdateRun::noteItem(Tally& tally, HazardUpdate& hazard, const QString& item,
+                         HazardUpdate::Outcome outcome)
+{
+    const QString key = trimmed(item);
+    if (hazard.lastTextCut() && !tally.cutSeen.contains(key)) {
+        tally.cutSeen.insert(key);
+        tally.cut << quotedForMessage(item);
+    }
+    if (!hazard.lastFailure().isEmpty()) {
+        tally.refusedItems.insert(key);
+        tally.name(item, QStringLiteral("write refused: ") + hazard.lastFailure());
+    }
+    Q_UNUSED(outcome);
+}
+
+void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, Tally& tally)
 {
     MemoryView& dot = m_session.dotView;
     MemoryView& xref = m_session.xrefView;
-    const QString table = qualifiedName(m_session.hostLibrary(), QStringLiteral("U4CDMSDOT"));
+    const QString table = qualifiedName(m_session.hostLibrary(), DotTable);
     const int nameWidth = dot.fieldWidth(QStringLiteral("CDNAME"));
     const int idWidth = dot.fieldWidth(QStringLiteral("CDITEM"));
     const int commonWidth = dot.fieldWidth(QStringLiteral("CDCNAME"));
     const int makerWidth = dot.fieldWidth(QStringLiteral("CDMANF"));
     const int placardWidth = dot.fieldWidth(5);
-    const int xrefIdWidth = xref.fieldWidth(2);
+    const int xrefIdWidth = xref.fieldWidth(Xref);
+    const int xrefIdCol = xref.fieldIndex(Xref);
     const bool agrian = ui.agrianMode();
-    Lookups lookups(m_agrianLookup, ui.prompter());
-    auto notWritten = [&](const QString& id) {
-        tally.notWritten += quotedForMessage(id) + QLatin1Char(',');
-    };
     // Descriptive values are cut to their columns; keys and the DOT text never.
     auto fit = [](const QString& value, int width) {
         return width > 0 && value.size() > width ? value.left(width) : value;
@@ -171,7 +287,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Tally& tally)
         // A row the source could not resolve holds no label data: writing it
         // would blank the product's good data.
         if (isUnresolved(m_list, r, agrian)) {
-            notWritten(id);
+            tally.productNotWritten(id);
             continue;
         }
 
@@ -180,33 +296,29 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Tally& tally)
         const bool hasItems =
             xref.hasCurrent() && !xref.eof() && trimmed(xref.text(Xref)) == trimmedId;
         const bool exists = dot.findKey({padToWidth(name, nameWidth), padToWidth(id, idWidth)});
-        // The key the lookups of the product update: its DOT row's CDITEM as
-        // stored, or, for a product inserted now, the list's ID.
-        const QString lookupKey = exists ? dot.text(QStringLiteral("CDITEM")) : id;
-        // A product new to the DOT table whose items wait for it is looked up
-        // before its row is written: a row kept without the service's values
-        // would carry a blank DOT text into its items at the completion pass.
-        bool lookedUpFirst = false;
-        if (agrian && !exists && hasItems) {
-            bool got = false;
-            if (lookups.available()) {
-                const AgrianLookup::Outcome o = lookups.refresh(id, r, false);
-                got = o.gotValues;
-                if (got) ui.dotListRowChanged(r);
-            }
-            if (!got) { // its items keep their lines and are named at the completion pass
-                notWritten(id);
-                continue;
-            }
-            lookedUpFirst = true;
+        // The row is written under the key it was found by: its stored ID
+        // and name (trailing blanks aside), leading blanks and all.
+        const QString storedId = exists ? rtrimBlanks(dot.text(QStringLiteral("CDITEM"))) : id;
+        const QString storedName = exists ? rtrimBlanks(dot.text(QStringLiteral("CDNAME"))) : name;
+        const bool lookedUp = agrian && tally.lookedUp[size_t(r)] != 0;
+        // A product new to the DOT table whose items wait for it is written
+        // only with the service's values: a row kept without them would
+        // carry a blank DOT text into its items.
+        if (agrian && !exists && hasItems && !lookedUp) {
+            tally.productNotWritten(id); // its items keep their lines and are named
+            continue;
         }
 
         const QString placard = m_list.cell(r, DotList::Placard);
         const QString rowText = m_list.cell(r, DotList::DotText);
+        const QString reportKey =
+            rtrimBlanks(storedId) + QLatin1Char(';') + rtrimBlanks(storedName);
         bool written = true;
         if (exists) {
             // What the update would write, column by column, against what
             // the row holds: nothing is sent for a row that holds it already.
+            // An Agrian list row without DOT text (no lookup) must not wipe
+            // the stored text.
             const bool writesText = !agrian || !trimmed(rowText).isEmpty();
             const bool writesPlacard = !trimmed(placard).isEmpty();
             struct Column {
@@ -220,32 +332,33 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Tally& tally)
             std::vector<QString> before;
             bool same = true;
             for (const Column& c : columns) {
-                before.push_back(dot.text(QString::fromLatin1(c.name)));
-                same = same && rtrimBlanks(before.back()) == rtrimBlanks(c.value);
+                const QString field = QString::fromLatin1(c.name);
+                before.push_back(dot.text(field));
+                same = same && dot.currentHolds(field, c.value);
             }
             if (!same) {
                 QString sql = QStringLiteral("Update ") + table + QStringLiteral(" SET CDEPA# = ") +
                               sqlQuote(m_list.cell(r, DotList::Epa));
-                // An Agrian list row carries no DOT text: the lookup brings
-                // it, and a blank cell must not wipe the stored text meanwhile.
                 if (writesText) sql += QStringLiteral(", CDDOTTXT = ") + sqlQuote(rowText);
                 sql += QStringLiteral(", CDITEM = ") + sqlQuote(id);
                 if (writesPlacard)
                     sql +=
                         QStringLiteral(", CDPLAC = ") + sqlQuote(padToWidth(placard, placardWidth));
-                sql += QStringLiteral(" Where CDITEM = ") + sqlQuote(trimmedId) +
-                       QStringLiteral(" and CDNAME = ") + sqlQuote(trimmed(name));
+                sql += QStringLiteral(" Where CDITEM = ") + sqlQuote(storedId) +
+                       QStringLiteral(" and CDNAME = ") + sqlQuote(storedName);
                 try {
-                    m_session.connection.execute(sql);
+                    if (m_session.connection.execute(sql) == 0)
+                        throw HostError(QStringLiteral("the update matched no row of U4CDMSDOT "
+                                                       "(the row was deleted since the table was "
+                                                       "read)"));
                     ++m_counters.dotUpdated;
-                    const QString key = trimmed(lookupKey) + QLatin1Char(';') + trimmed(name);
                     const QVariantList viewKey{dot.value(QStringLiteral("CDNAME")),
                                                dot.value(QStringLiteral("CDITEM"))};
                     for (size_t i = 0; i < columns.size(); ++i) {
-                        if (ChangeLog* changes = m_session.changeLog)
-                            changes->record(QStringLiteral("U4CDMSDOT"), key,
-                                            QString::fromLatin1(columns[i].name), before[i],
-                                            columns[i].value);
+                        if (ChangeReport* changes = m_session.changeReport)
+                            changes->recordChanged(DotTable, reportKey,
+                                                   QString::fromLatin1(columns[i].name), before[i],
+                                                   columns[i].value);
                         // The view holds what the host now holds (the key
                         // columns stay: they order it).
                         if (qstrcmp(columns[i].name, "CDITEM") != 0)
@@ -254,8 +367,11 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Tally& tally)
                     }
                     ui.repaintDotGrid();
                 } catch (const Error& e) {
-                    if (isLockTimeout(e)) throw;
-                    written = false; // the connection has logged it
+                    if (endsRun(e)) throw;
+                    written = false; // the connection has logged a refusal
+                    ui.prompter().detail(
+                        QStringLiteral("product %1 (%2): %3")
+                            .arg(printable(trimmedId), printable(trimmed(name)), e.text()));
                 }
             }
         } else {
@@ -272,9 +388,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Tally& tally)
                 QStringLiteral(", ") + sqlQuote(rowText) + QStringLiteral(")");
             try {
                 m_session.connection.execute(sql);
-                ++tally.dotAdded;
-                if (ChangeLog* changes = m_session.changeLog) {
-                    const QString key = trimmed(id) + QLatin1Char(';') + trimmed(name);
+                if (ChangeReport* changes = m_session.changeReport) {
                     const QString values[] = {
                         id,
                         name,
@@ -286,69 +400,61 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Tally& tally)
                     const char* const names[] = {"CDITEM", "CDNAME", "CDCNAME", "CDEPA#",
                                                  "CDMANF", "CDPLAC", "CDDOTTXT"};
                     for (int i = 0; i < 7; ++i)
-                        changes->record(QStringLiteral("U4CDMSDOT"), key,
-                                        QString::fromLatin1(names[i]), QString(), values[i]);
+                        changes->recordAdded(DotTable, reportKey, QString::fromLatin1(names[i]),
+                                             values[i]);
                 }
             } catch (const Error& e) {
-                if (isLockTimeout(e)) throw;
+                if (endsRun(e)) throw;
                 written = false;
                 m_list.append(r, QStringLiteral("U4VITEM"));
                 ui.dotListRowChanged(r);
             }
         }
-        // A product whose DOT statement the host refused drives no hazard
-        // update: its items keep what agrees with the DOT table, and the
-        // completion pass writes them from it.
+        // The service's values reach every DOT row of the product (the
+        // lookup's merge); a row just inserted holds them already.
+        if (written && lookedUp && exists && lookups.installed()) {
+            if (lookups.store(storedId).hostRefused) written = false;
+        }
+        // A product whose DOT row the host refused drives no hazard update:
+        // its items keep what agrees with the DOT table, and the completion
+        // pass writes them from it.
         if (!written) {
             ++tally.refused;
-            notWritten(id);
+            tally.productNotWritten(id);
             continue;
         }
 
-        // The product's cross-referenced items, in CXCDMSPID order; the
-        // list row's values are read after each lookup, which may rewrite
-        // them.
+        // The product's cross-referenced items, in CXCDMSPID order.
         xref.findNearest({padToWidth(id, xrefIdWidth)});
-        bool productNamed = false;
         while (xref.hasCurrent() && !xref.eof() && trimmed(xref.text(Xref)) == trimmedId) {
             stopIfAsked();
-            bool looked = true;
-            if (agrian && m_agrianLookup) {
-                if (lookedUpFirst) {
-                    lookedUpFirst = false; // the values of the lookup before the insert
-                } else if (!lookups.available()) {
-                    looked = false; // left to the completion pass, from the DOT row
-                } else {
-                    const AgrianLookup::Outcome o = lookups.refresh(lookupKey, r, true);
-                    // Without the service's values the item keeps its hazard
-                    // lines here; the completion pass writes it from the DOT row.
-                    looked = o.gotValues;
-                    if (o.gotValues) ui.dotListRowChanged(r);
-                    if (o.hostRefused) {
-                        ++tally.refused;
-                        if (!productNamed) notWritten(id);
-                        productNamed = true;
-                    }
-                }
-            }
             const QString item = xref.text(XrefItem);
             const int first = xref.currentRow();
+            const int winner = tally.winnerOf.value(trimmed(item), first);
             bool reached = false;
-            if (looked) {
+            if (agrian && lookups.installed() && !lookedUp) {
+                // Without the service's values the item keeps its hazard
+                // lines here; the completion pass writes it from the DOT row.
+            } else if (trimmed(xref.table()->text(winner, xrefIdCol)) != trimmedId) {
+                // Linked to another product too: that link decides its values.
+                reached = true;
+            } else {
                 const HazardUpdate::Outcome done = hazard.apply(
                     item, m_list.cell(r, DotList::DotText), m_list.cell(r, DotList::Epa),
                     m_list.cell(r, DotList::Manufacturer),
                     padToWidth(m_list.cell(r, DotList::Placard), placardWidth));
+                noteItem(tally, hazard, item, done);
                 reached = done == HazardUpdate::Outcome::Added ||
                           done == HazardUpdate::Outcome::Updated ||
-                          done == HazardUpdate::Outcome::Unchanged;
+                          done == HazardUpdate::Outcome::Unchanged ||
+                          done == HazardUpdate::Outcome::Failed;
             }
-            if (reached) tally.reached[first] = true;
+            if (reached) tally.reached[size_t(first)] = true;
             // Consecutive records of the same product and item are handled once.
             xref.next();
             while (!xref.eof() && trimmed(xref.text(Xref)) == trimmedId &&
                    trimmed(xref.text(XrefItem)) == trimmed(item)) {
-                if (reached) tally.reached[xref.currentRow()] = true;
+                if (reached) tally.reached[size_t(xref.currentRow())] = true;
                 xref.next();
             }
         }
@@ -372,37 +478,45 @@ void UpdateRun::reloadDotTable(RunUi& ui)
     }
 }
 
-QString UpdateRun::completionPass(HazardUpdate& hazard, int* itemCount)
+void UpdateRun::completionPass(HazardUpdate& hazard, Tally& tally)
 {
-    QString notUpdated;
-    QSet<QString> named;
-    auto name = [&](const QString& item) {
-        if (!named.contains(item)) {
-            named.insert(item);
-            notUpdated += quotedForMessage(item) + QLatin1Char(',');
-        }
-    };
-    m_counters.hazardAdded = 0;
-    m_counters.hazardUpdated = 0;
+    // Every cross reference the pass did not reach, once per item (its last
+    // link), from the DOT table as reloaded.
     MemoryView& xref = m_session.xrefView;
     MemoryView& dot = m_session.dotView;
+    if (!xref.isOpen() || !dot.isOpen()) return;
     const int placardWidth = dot.fieldWidth(5);
+    const ResultTable& t = *xref.table();
+    const int itemCol = t.fieldIndex(XrefItem);
+    const int idCol = t.fieldIndex(Xref);
+    const int nameCol = t.fieldIndex(XrefName);
     for (int i = 0; i < xref.recordCount(); ++i) {
         stopIfAsked();
-        xref.setCurrentIndex(i);
-        const QString item = xref.text(XrefItem);
-        if (dot.findKey({xref.text(QStringLiteral("CXCDMSID")), xref.text(Xref)})) {
-            const HazardUpdate::Outcome done =
-                hazard.apply(item, dot.text(QStringLiteral("CDDOTTXT")),
-                             dot.text(QStringLiteral("CDEPA#")), dot.text(QStringLiteral("CDMANF")),
-                             padToWidth(dot.text(QStringLiteral("CDPLAC")), placardWidth));
-            if (done == HazardUpdate::Outcome::DoesNotFit) name(item);
-        } else {
-            name(item);
+        const int row = xref.rowAt(i);
+        if (tally.reached[size_t(row)]) continue;
+        const QString item = t.text(row, itemCol);
+        const QString key = trimmed(item);
+        if (tally.winnerOf.value(key, row) != row) continue; // another link decides
+        if (tally.refusedItems.contains(key)) continue;      // named when refused
+        if (!dot.findKey({t.text(row, nameCol), t.text(row, idCol)})) {
+            tally.name(item, QStringLiteral("no DOT row for product %1 (%2)")
+                                 .arg(printable(trimmed(t.text(row, idCol))),
+                                      printable(trimmed(t.text(row, nameCol)))));
+            continue;
         }
+        const HazardUpdate::Outcome done =
+            hazard.apply(item, dot.text(QStringLiteral("CDDOTTXT")),
+                         dot.text(QStringLiteral("CDEPA#")), dot.text(QStringLiteral("CDMANF")),
+                         padToWidth(dot.text(QStringLiteral("CDPLAC")), placardWidth));
+        noteItem(tally, hazard, item, done);
+        if (done == HazardUpdate::Outcome::NoDotText)
+            tally.name(item, QStringLiteral("the DOT row of product %1 holds no DOT text")
+                                 .arg(printable(trimmed(t.text(row, idCol)))));
+        else if (done == HazardUpdate::Outcome::DoesNotFit)
+            tally.name(item, QStringLiteral("the item number is wider than the hazard file's "
+                                            "HZPROD"));
+        tally.reached[size_t(row)] = true;
     }
-    *itemCount = int(named.size());
-    return notUpdated;
 }
 
 bool UpdateRun::takeLock(RunLock& lock, Prompter& prompter, Report& report, Outcome* refused)
@@ -428,95 +542,139 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     m_report = Report();
     // One run at a time on a home: a second start (an overlapping nightly
     // start, a second user) would write the same rows at once.
-    RunLock lock(Settings::homeDir());
-    Outcome refused = Outcome::Done;
-    if (!takeLock(lock, ui.prompter(), m_report, &refused)) return refused;
+    RunLock ownLock(Settings::homeDir());
+    RunLock& lock = m_heldLock ? *m_heldLock : ownLock;
+    if (!m_heldLock) {
+        Outcome refused = Outcome::Done;
+        if (!takeLock(lock, ui.prompter(), m_report, &refused)) return refused;
+    }
+    const QString folder = m_reportFolder.isEmpty()
+                               ? QDir(Settings::homeDir()).filePath(QStringLiteral("changes"))
+                               : m_reportFolder;
+    // Reports left unfinished by runs that are gone (no run holds the lock
+    // but this one) are kept, and recorded in the history.
+    if (!m_dryRun) {
+        QString problem;
+        RunHistory().recordInterruptedRuns(folder, &problem);
+        if (!problem.isEmpty()) ui.prompter().failure(problem);
+    }
 
-    // What the run changes, for its change report.
+    // What the run changes, written as it goes: a run killed on the way
+    // leaves its changes up to then in an unfinished report.
     const QDateTime started =
         m_reportStart.isValid() ? m_reportStart : QDateTime::currentDateTime();
-    ChangeLog changes;
-    m_session.changeLog = &changes;
+    ChangeReport changes;
+    changes.begin(folder, ChangeReport::freeName(folder, ChangeReport::fileName(started, m_dryRun)),
+                  nullptr);
+    m_session.changeReport = &changes;
     struct Detach {
         HostTables& session;
-        ~Detach() { session.changeLog = nullptr; }
+        ~Detach() { session.changeReport = nullptr; }
     } detach{m_session};
-    auto writeReport = [&] {
-        const QString folder = m_reportFolder.isEmpty()
-                                   ? QDir(Settings::homeDir()).filePath(QStringLiteral("changes"))
-                                   : m_reportFolder;
-        QString name = ChangeLog::fileName(started, m_dryRun);
-        // Two runs in one second keep a report each.
-        for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
-            name = ChangeLog::fileName(started, m_dryRun)
-                       .replace(QStringLiteral(".csv"), QStringLiteral("-%1.csv").arg(n));
-        QString error;
-        m_report.changedRows = changes.changedRows();
-        m_report.changes = changes.changes();
-        if (changes.write(folder, name, &error))
-            m_report.reportPath = QDir(folder).filePath(name);
-        else
-            ui.prompter().failure(error);
-    };
     HazardUpdate hazard(m_session, m_counters, ui.prompter());
     Tally tally;
-    QString notUpdated;
+    Lookups lookups(ui.agrianMode() ? m_agrian : nullptr, ui.prompter());
+    if (lookups.installed()) m_agrian->beginRun();
+    // Counts from the report: what it holds is what the run says.
+    auto takeCounts = [&] {
+        m_report.dotAdded = changes.rows(DotTable, ChangeReport::Kind::Added);
+        m_report.dotUpdated = changes.rows(DotTable, ChangeReport::Kind::Changed);
+        m_report.hazardAdded = changes.rows(QStringLiteral("U4ITHZD"), ChangeReport::Kind::Added);
+        m_report.hazardUpdated =
+            changes.rows(QStringLiteral("U4ITHZD"), ChangeReport::Kind::Changed);
+        m_report.itemsUpdated =
+            changes.rows(QStringLiteral("U4ITMMR"), ChangeReport::Kind::Changed);
+        m_report.changedRows = changes.changedRows();
+        m_report.changedColumns = 0;
+        for (const ChangeReport::Change& c : changes.changes())
+            m_report.changedColumns += c.kind == ChangeReport::Kind::Note ? 0 : 1;
+        m_report.changes = changes.changes();
+        m_report.writesRefused = tally.refused + hazard.refusedCount();
+        m_report.notUpdated = tally.notUpdated;
+        m_report.itemsNotUpdated = int(tally.notUpdated.size());
+        m_report.productsNotWritten = tally.notWritten;
+        m_report.linkedTwice = tally.linkedTwice;
+        m_report.textCut = tally.cut;
+        m_counters.dotUpdated = m_report.dotUpdated;
+        m_counters.hazardAdded = m_report.hazardAdded;
+        m_counters.hazardUpdated = m_report.hazardUpdated;
+    };
+    auto finishReport = [&] {
+        QString error;
+        if (changes.finish(&error)) {
+            m_report.reportPath = changes.path();
+        } else {
+            // The work is done, its record is not: the run ends with 1.
+            m_report.reportError = error;
+            ui.prompter().failure(error);
+        }
+    };
+    bool busy = false;
     try {
         stopIfAsked(); // a signal that came while the run waited to start
-        QStringList closed;
-        for (const MemoryView* v : {&m_session.dotView, &m_session.xrefView, &m_session.hazardView,
-                                    &m_session.itemView}) {
-            if (!v->isOpen()) closed << v->name();
-        }
-        if (!closed.isEmpty())
-            throw HostError(QStringLiteral("the host tables are not open (%1); connect to the "
-                                           "host and try again")
-                                .arg(closed.join(QStringLiteral(", "))));
-        m_session.xrefView.setIndexFields({Xref});
-        tally.reached.assign(size_t(m_session.xrefView.table()->rowCount()), false);
+        if (!m_session.connection.isConnected())
+            throw HostError(QStringLiteral("the host is not connected; connect to the host "
+                                           "(File, Refresh Tables) and try again"));
         m_counters.dotUpdated = m_counters.hazardAdded = m_counters.hazardUpdated = 0;
         ui.beginBusy();
+        busy = true;
         ui.setTabsEnabled(false);
         ui.openProgress(QStringLiteral("Updating Zelvaro CDMS D.O.T Table"), m_list.productCount());
 
-        passOverList(ui, hazard, tally);
+        if (lookups.installed()) {
+            // Which products are linked: the cross reference as it stands.
+            if (!m_session.xrefView.isOpen()) {
+                m_session.xrefQuery.open();
+                m_session.xrefView.open();
+            }
+            m_session.xrefView.setIndexFields({Xref});
+            lookUpProducts(ui, lookups, tally);
+        } else {
+            tally.lookedUp.assign(size_t(m_list.productCount()) + 1, 0);
+        }
+        // What the run compares with, as the host holds it now, after the
+        // source was read.
+        if (!m_privateTables) {
+            ui.setStatus(QStringLiteral("Reading the host tables..."));
+            m_session.readRunTables();
+        }
+        planLinks(tally);
+        m_session.xrefView.setIndexFields({Xref});
+
+        passOverList(ui, hazard, lookups, tally);
 
         ui.closeProgress();
         reloadDotTable(ui);
         m_session.xrefView.setIndexFields({Xref, XrefItem});
         ui.endBusy();
+        busy = false;
         ui.setTabsEnabled(true);
         ui.setStatus(QStringLiteral("AS400 CDMS data has been updated"));
-
-        // Every record of the cross reference the pass did not write.
-        bool missed = false;
-        for (int i = 0; i < m_session.xrefView.recordCount() && !missed; ++i)
-            missed = !tally.reached[size_t(m_session.xrefView.rowAt(i))];
-        if (missed) notUpdated = completionPass(hazard, &m_report.itemsNotUpdated);
+        completionPass(hazard, tally);
     } catch (const Error& e) {
-        // Outside the guarded statements (views closed, no connection, a
-        // library locked by another job): the run ends here with the window
-        // usable again.
+        // Outside the guarded statements (no connection, a library locked by
+        // another job, a scratch copy full): the run ends here with the
+        // window usable again.
         ui.closeProgress();
         if (m_session.xrefView.isOpen()) m_session.xrefView.setIndexFields({Xref, XrefItem});
-        ui.endBusy();
+        if (busy) ui.endBusy();
         ui.setTabsEnabled(true);
         m_report.stopReason = e.text();
-        // What it changed before it stopped; a stopped dry run's plan would
-        // be incomplete, so it writes none.
-        if (!m_dryRun) writeReport();
+        takeCounts();
+        // What it changed before it stopped is its record; a stopped dry
+        // run's plan would be incomplete, so it writes none.
+        if (m_dryRun)
+            changes.abandon();
+        else
+            finishReport();
         // The message may wait for OK all night: the lock goes first.
         lock.release();
         ui.prompter().failure(QStringLiteral("The update run stopped: ") + e.text());
         return Outcome::Stopped;
     }
 
-    m_report.writesRefused = tally.refused + hazard.refusedCount();
-    m_report.dotAdded = tally.dotAdded;
-    m_report.dotUpdated = m_counters.dotUpdated;
-    m_report.hazardAdded = m_counters.hazardAdded;
-    m_report.hazardUpdated = m_counters.hazardUpdated;
-    writeReport();
+    takeCounts();
+    finishReport();
     // The next retrieval starts from the day of this one only when every
     // change it listed got through (written and looked up): otherwise the
     // next run asks again.
@@ -527,7 +685,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     // The summary may wait for OK all night (a window's unattended run): the
     // next run, the nightly service's, need not wait for it.
     lock.release();
-    ui.prompter().message(summaryText(tally.dotAdded, m_counters, notUpdated, tally.notWritten));
+    ui.prompter().message(summaryText(m_report));
     return Outcome::Done;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "common/ChangeLog.h"
-#include "sources/agrian/AgrianLookup.h"
+#include "common/ChangeReport.h"
 #include "update/HazardUpdate.h"
 
+#include <QDateTime>
 #include <QString>
-#include <functional>
+#include <QStringList>
 #include <vector>
 
 namespace zelvaro {
 
+class AgrianLookup;
 class DotList;
 class HostTables;
 class Prompter;
@@ -18,27 +19,27 @@ class RunUi;
 
 // "&Update Zelvaro": writes every DOT list product into U4CDMSDOT, gives
 // every cross-referenced item its product's EPA number and hazard lines,
-// reloads the DOT table, runs the completion pass when the pass over the
-// list did not reach every cross reference, and shows the summary. No
-// item's lines are blanked because a source gave nothing: a CDMS product
-// without a DOT text is not written, and in Agrian mode each item's product
-// is looked up first, an item whose lookup got nothing is left to the
-// completion pass, and a product new to the DOT table is written only with
-// the values of a lookup. Lookups stop after 3 unanswered in a row or the
-// run's budget (ZELVARO_AGRIAN_BUDGET_S, 30 minutes). The download date
-// advances only after a complete retrieval and lookups without a failure.
+// reloads the DOT table, runs the completion pass for the cross references
+// the pass did not reach, and shows the summary.
+//
+// What it says is what it did. It holds the home's run lock from its start;
+// it compares with the tables as the host holds them after its source was
+// read (in Agrian mode after every product's lookup: each linked product is
+// asked once, lookups stop after 3 unanswered in a row or the run's budget,
+// ZELVARO_AGRIAN_BUDGET_S); every count it shows is of rows of its change
+// report, which it writes as it goes. No item's lines are blanked because a
+// source gave nothing: a product without DOT text is not written and a DOT
+// row without text writes no item. An item linked to several products gets
+// the values of its last product in cross-reference order, once. The
+// download date advances only after a complete retrieval and lookups
+// without a failure.
 class UpdateRun {
 public:
     UpdateRun(HostTables& session, DotList& dotList, UpdateCounters& counters);
 
-    // The Agrian lookup of one product before each hazard update of its
-    // items (Agrian mode only): the product's DOT row key (CDITEM as
-    // stored), the DOT list row it may refresh, and whether the DOT row is
-    // to be written (not for a product whose row is written after it).
-    // Without one, nothing is looked up.
-    using AgrianLookupFn = std::function<AgrianLookup::Outcome(const QString& productId,
-                                                               int listRow, bool writeDotRow)>;
-    void setAgrianLookup(AgrianLookupFn lookup) { m_agrianLookup = std::move(lookup); }
+    // The Agrian lookups of the run (Agrian mode only); without one, nothing
+    // is looked up.
+    void setAgrianLookup(AgrianLookup* lookup) { m_agrian = lookup; }
 
     enum class Outcome {
         Done,    // the summary was shown
@@ -48,19 +49,31 @@ public:
     };
     Outcome run(RunUi& ui);
 
-    // What the last run did, for the run history.
-    // All zero for a run that was refused or stopped.
+    // An item the run did not bring up to date, and why.
+    struct NotUpdated {
+        QString item; // as the cross reference holds it
+        QString reason;
+    };
+    // What the last run did, for the summary, the run history and the exit
+    // status. Counts are rows of the change report by table and kind.
     struct Report {
         int dotAdded = 0;
         int dotUpdated = 0;
         int hazardAdded = 0;
         int hazardUpdated = 0;
-        int itemsNotUpdated = 0;
-        int writesRefused = 0; // statements the host refused (DOT, item master, hazard)
-        int changedRows = 0;   // rows the run changed or added
-        QString reportPath;    // its change report (empty when none was written)
-        std::vector<ChangeLog::Change> changes;
-        QString stopReason; // why a stopped or refused run ended
+        int itemsUpdated = 0;    // item master rows changed
+        int itemsNotUpdated = 0; // items named under "Items not updated"
+        int writesRefused = 0;   // rows the host refused or that changed nothing
+        int changedRows = 0;     // rows the run changed or added
+        int changedColumns = 0;  // report lines that change a value
+        QString reportPath;      // its change report (empty when none was written)
+        QString reportError;     // why the change report could not be written
+        std::vector<ChangeReport::Change> changes;
+        std::vector<NotUpdated> notUpdated;
+        QStringList productsNotWritten; // quoted IDs
+        QStringList linkedTwice;        // quoted items linked to several products
+        QStringList textCut;            // quoted items whose hazard text did not fit
+        QString stopReason;             // why a stopped or refused run ended
     };
     const Report& lastReport() const { return m_report; }
 
@@ -68,6 +81,9 @@ public:
     // progress or the home cannot take the lock: false, the message shown,
     // the stop reason in `report` and the outcome (Busy, NoLock) in `*refused`.
     static bool takeLock(RunLock& lock, Prompter& prompter, Report& report, Outcome* refused);
+    // The run uses a lock its caller took (before connecting), and lets it
+    // go as its own: before the summary waits for OK.
+    void setHeldLock(RunLock* lock) { m_heldLock = lock; }
 
     // Where the change report goes (default: the home's changes/), and
     // whether it is a dry run's plan (<start>-dry-run.csv).
@@ -79,37 +95,39 @@ public:
     // The start the report is named by, when the run began before run()
     // (a dry run's copy); otherwise run() takes its own.
     void setReportStart(const QDateTime& start) { m_reportStart = start; }
+    // The tables are a private copy nobody else writes (a dry run's): they
+    // are not read again at the start.
+    void setPrivateTables(bool on) { m_privateTables = on; }
 
-    // The summary text shown at the end of a run. The line naming the
-    // products not written follows only when there are any.
-    static QString summaryText(int dotAdded, const UpdateCounters& counters,
-                               const QString& notUpdated, const QString& notWritten = {});
+    // The summary text shown at the end of a run: the counts, then the
+    // items not updated and the lists that are not empty.
+    static QString summaryText(const Report& report);
     // A list row the source could not resolve: the names library found
     // nothing beyond the name, or (CDMS) the product has no DOT text.
     static bool isUnresolved(const DotList& list, int row, bool agrianMode);
 
 private:
-    struct Tally {
-        int dotAdded = 0;
-        int refused = 0;           // DOT statements the host refused
-        QString notWritten;        // quoted IDs, each followed by ","
-        std::vector<bool> reached; // by cross-reference table row: written by the pass
-        bool lookupFailureShown = false;
-    };
+    struct Tally;
     class Lookups;
     // Ends the run (an Error) when a signal asked to stop.
     static void stopIfAsked();
-    void passOverList(RunUi& ui, HazardUpdate& hazard, Tally& tally);
+    void lookUpProducts(RunUi& ui, Lookups& lookups, Tally& tally);
+    void planLinks(Tally& tally);
+    void passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, Tally& tally);
     void reloadDotTable(RunUi& ui);
-    QString completionPass(HazardUpdate& hazard, int* itemCount);
+    void completionPass(HazardUpdate& hazard, Tally& tally);
+    void noteItem(Tally& tally, HazardUpdate& hazard, const QString& item,
+                  HazardUpdate::Outcome outcome);
 
     HostTables& m_session;
     DotList& m_list;
     UpdateCounters& m_counters;
-    AgrianLookupFn m_agrianLookup;
+    AgrianLookup* m_agrian = nullptr;
+    RunLock* m_heldLock = nullptr;
     Report m_report;
     QString m_reportFolder;
     bool m_dryRun = false;
+    bool m_privateTables = false;
     QDateTime m_reportStart;
 };
 

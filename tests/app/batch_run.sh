@@ -34,15 +34,18 @@ out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --sql-log "$home/second.sql" 2>
   { echo "second run changed rows: $out"; exit 1; }
 grep -qiE "^(insert|update|delete)" "$home/second.sql" 2>/dev/null &&
   { echo "second run wrote: $(grep -iE "^(insert|update|delete)" "$home/second.sql" | head -3)"; exit 1; }
-# Each run left its change report: the first with the rows it changed, the second the header only.
+# Each run left its change report: the first with the rows it changed, the
+# second none (only notes of hazard texts cut, if any).
 reports=$(ls "$home/changes/"*.csv 2>/dev/null | sort)
 [ "$(echo "$reports" | wc -l)" -eq 2 ] || { echo "change reports: $reports"; exit 1; }
 for r in $reports; do
-  [ "$(head -n 1 "$r")" = $'table,key,column,old,new\r' ] || { echo "report header: $(head -n 1 "$r")"; exit 1; }
+  [ "$(head -n 1 "$r")" = $'table,key,column,old,new,kind,cut\r' ] || { echo "report header: $(head -n 1 "$r")"; exit 1; }
 done
-[ "$(for r in $reports; do wc -l <"$r"; done | sort -n | tr '\n' ' ')" != "1 1 " ] &&
-  [ "$(for r in $reports; do wc -l <"$r"; done | sort -n | head -n 1)" -eq 1 ] ||
+changes_in() { grep -cE ',(added|changed),[^,]*\r?$' "$1"; }
+counts=$(for r in $reports; do changes_in "$r"; done | sort -n | tr '\n' ' ')
+[[ "$counts" =~ ^0\ [1-9][0-9]*\ $ ]] ||
   { echo "report sizes: $(wc -l $reports)"; exit 1; }
+ls "$home/changes/" | grep -q unfinished && { echo "an unfinished report is left: $(ls "$home/changes")"; exit 1; }
 # Each run left one history line; a malformed line is skipped with a note.
 hist=$(ZELVARO_HOME="$home" "$app" --history 2>/dev/null); rc=$?
 [ $rc -eq 0 ] && [ "$(echo "$hist" | wc -l)" -eq 3 ] || { echo "history ($rc): $hist"; exit 1; }
@@ -55,8 +58,8 @@ grep -q "history.log line 3: not a run record, skipped" "$home/notes" || { echo 
 mv "$home/hosts/DEMO400/CO01DATA.db" "$home/hosts/DEMO400/OTHER.db"
 out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch 2>/dev/null); rc=$?
 [ $rc -ne 0 ] || { echo "missing library did not fail: $out"; exit 1; }
-echo "$out" | grep -q "^Item Master file Open$" || { echo "no failure message: $out"; exit 1; }
-echo "$out" | grep -q "SQL0204 - U4ITMMR in CO01DATA type \*FILE not found." || { echo "no host text: $out"; exit 1; }
+echo "$out" | grep -qE "^(Item Master|Zelvaro Fine Line code) file Open$" || { echo "no failure message: $out"; exit 1; }
+echo "$out" | grep -qE "SQL0204 - U4[A-Z]+ in CO01DATA type \*FILE not found." || { echo "no host text: $out"; exit 1; }
 ZELVARO_HOME="$home" "$app" --batch >/dev/null 2>&1 && { echo "--batch without UPDATE accepted"; exit 1; }
 # A hand-edited saved filter: said, not a failure; the run ends as usual.
 sed -i 's/^edFLC=.*/edFLC=IMFLCD in (1,x/' "$home/INVSIG.INI"

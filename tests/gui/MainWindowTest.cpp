@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, EachUpdateRunLeavesAHistoryLineThatHelpShowsNewestFirst)
     auto form = makeForm();
     child<QPushButton>(*form, "btUpdate")->setEnabled(true);
     child<QPushButton>(*form, "btUpdate")->click(); // an empty list: the summary, nothing else
-    form->session().closeViews();                   // the next run stops: tables not open
+    form->session().connection.disconnect();        // the next run stops: no connection
     child<QPushButton>(*form, "btUpdate")->setEnabled(true);
     child<QPushButton>(*form, "btUpdate")->click();
     m_prompter.shown.clear();
@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, EachUpdateRunLeavesAHistoryLineThatHelpShowsNewestFirst)
     EXPECT_TRUE(m_prompter.tableRows[1].value(10).endsWith(".csv")); // its change report
     EXPECT_EQ(m_prompter.tableRows[1].value(11), "exit 0");
     EXPECT_EQ(m_prompter.tableRows[0][2], "window");
-    EXPECT_TRUE(m_prompter.tableRows[0][11].startsWith("stopped: the host tables are not open"))
+    EXPECT_TRUE(m_prompter.tableRows[0][11].startsWith("stopped: the host is not connected"))
         << m_prompter.tableRows[0][11].toStdString();
     // Help, "Change report…": the newest run's report as a table.
     m_prompter.shown.clear();
@@ -321,8 +321,8 @@ TEST_F(MainWindowTest, PreviewUpdateFollowsTheUpdateButtonAndLeavesNoHistory)
     preview->trigger();
     ASSERT_EQ(m_prompter.shown.size(), 3) << m_prompter.shown.join("\n").toStdString();
     EXPECT_TRUE(m_prompter.shown[0].startsWith("DOT Records\n"));
-    EXPECT_TRUE(m_prompter.shown[1].startsWith("table: Plan: 0 rows would change (DOT records "
-                                               "added 0, updated 0;"))
+    EXPECT_TRUE(m_prompter.shown[1].startsWith("table: Plan: 0 rows (0 columns) would change (DOT "
+                                               "records added 0, updated 0;"))
         << m_prompter.shown[1].toStdString();
     EXPECT_TRUE(m_prompter.shown[2].contains("-dry-run.csv\n"));
     EXPECT_TRUE(m_prompter.shown[2].endsWith("\nDry run: nothing was written to the host."));

@@ -83,9 +83,7 @@ protected:
     void run()
     {
         UpdateRun update(m_session, m_list, m_counters);
-        update.setAgrianLookup([this](const QString& id, int row, bool write) {
-            return m_lookup.refresh(id, row, write);
-        });
+        update.setAgrianLookup(&m_lookup);
         ASSERT_EQ(update.run(m_ui), UpdateRun::Outcome::Done);
     }
     QString value(const QString& column, const QString& table, const QString& where)
@@ -137,7 +135,8 @@ TEST_F(AgrianUpdateRunTest, AFailingLookupKeepsTheDotRowTheHazardLinesAndTheDate
         listed("P1", "PROD ONE");
         listed("P3", "PROD THREE");
         run();
-        ASSERT_GE(m_ui.prompts.shown.size(), 3) << c.name;
+        // One product, one lookup: one failure, whatever number of items.
+        ASSERT_EQ(m_ui.prompts.shown.filter("Post failed. ").size(), 1) << c.name;
         EXPECT_TRUE(m_ui.prompts.shown[0].startsWith("Post failed. ")) << c.name;
         EXPECT_TRUE(m_ui.prompts.shown.last().startsWith("DOT Records")) << c.name;
         EXPECT_EQ(dot("CDDOTTXT", "P1"), "OLD TEXT") << c.name;
@@ -217,9 +216,7 @@ TEST_F(AgrianUpdateRunTest, AFailedLookupKeepsANewProductOutAndItsItemsAsTheyWer
     ASSERT_TRUE(m_session.connect(m_settings, connect));
     listed("P5", "PROD FIVE");
     UpdateRun update(m_session, m_list, m_counters);
-    update.setAgrianLookup([this](const QString& id, int row, bool write) {
-        return m_lookup.refresh(id, row, write);
-    });
+    update.setAgrianLookup(&m_lookup);
     ASSERT_EQ(update.run(m_ui), UpdateRun::Outcome::Done);
     EXPECT_EQ(m_session.connection
                   .query("Select CDITEM from \"CO01DATA\".\"U4CDMSDOT\" Where CDITEM = 'P5'")
@@ -238,15 +235,16 @@ TEST_F(AgrianUpdateRunTest, AFailedLookupKeepsANewProductOutAndItsItemsAsTheyWer
 
 TEST_F(AgrianUpdateRunTest, LookupsStopWhenTheServiceIsDeadSlowOrAddressedInClear)
 {
-    // Five items of P1: five lookups, unless the run gives up first.
+    // Four linked products (P1 and three more): four lookups, one per
+    // product, unless the run gives up first.
     m_home.insert(m_lib, "U4ITMMR",
                   {{"I5", "ITEM FIVE", 10, 100, "1-1", ""},
                    {"I6", "ITEM SIX", 10, 100, "1-1", ""},
                    {"I7", "ITEM SEVEN", 10, 100, "1-1", ""}});
     m_home.insert(m_lib, "U4CDMSXRF",
-                  {{"I5", "PROD ONE", "P1", "I5", "   ", 1.0},
-                   {"I6", "PROD ONE", "P1", "I6", "   ", 1.0},
-                   {"I7", "PROD ONE", "P1", "I7", "   ", 1.0}});
+                  {{"I5", "PROD A", "PA", "I5", "   ", 1.0},
+                   {"I6", "PROD B", "PB", "I6", "   ", 1.0},
+                   {"I7", "PROD C", "PC", "I7", "   ", 1.0}});
     const struct {
         const char* name;
         QString url;
@@ -270,6 +268,9 @@ TEST_F(AgrianUpdateRunTest, LookupsStopWhenTheServiceIsDeadSlowOrAddressedInClea
         m_list.setRetrievalDate(Retrieved);
         m_ui.prompts.shown.clear();
         listed("P1", "PROD ONE");
+        listed("PA", "PROD A");
+        listed("PB", "PROD B");
+        listed("PC", "PROD C");
         QFile dead(qEnvironmentVariable("AGRIAN_TEST_DEAD_LOG"));
         ASSERT_TRUE(dead.open(QIODevice::ReadOnly));
         const int before = dead.readAll().count('\n');

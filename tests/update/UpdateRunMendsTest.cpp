@@ -235,14 +235,18 @@ TEST_F(UpdateRunMendsTest, HazardLinesAreTheSameWhicheverWayTheTextCameIn)
 
 TEST_F(UpdateRunMendsTest, ARefusedItemWriteIsCountedAndNamesTheItemAndTheHostsReason)
 {
-    // The hazard file is gone behind the program's back: every hazard write fails.
-    TestHome::exec(m_lib, {"DROP TABLE U4ITHZD"});
+    // The host refuses every hazard write (as a trigger program of the ERP might).
+    TestHome::exec(m_lib,
+                   {"CREATE TRIGGER NO_HZ_UPD BEFORE UPDATE ON U4ITHZD BEGIN "
+                    "SELECT RAISE(ABORT, 'CPF502B - hazard file is closed for writing'); END",
+                    "CREATE TRIGGER NO_HZ_INS BEFORE INSERT ON U4ITHZD BEGIN "
+                    "SELECT RAISE(ABORT, 'CPF502B - hazard file is closed for writing'); END"});
     addRow({"P1", "PROD ONE", "c", "1-1", "m", "", "T"});
     UpdateRun update(m_session, m_list, m_counters);
     EXPECT_EQ(update.run(m_ui), UpdateRun::Outcome::Done);
     EXPECT_TRUE(m_ui.prompts.shown.contains("error updating item hazard file"));
     ASSERT_FALSE(m_ui.prompts.details.isEmpty());
-    EXPECT_TRUE(m_ui.prompts.details[0].startsWith("item I1: SQL0204"))
+    EXPECT_TRUE(m_ui.prompts.details[0].startsWith("item I1: SQL0901"))
         << m_ui.prompts.details[0].toStdString();
     EXPECT_GE(update.lastReport().writesRefused, 2); // the batch run ends with 1
 }

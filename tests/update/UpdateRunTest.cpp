@@ -139,13 +139,14 @@ TEST_F(UpdateRunTest, CompletionPassAndSummary)
     addRow({"P1", "PROD ONE", "c", "1-1", "m", "", "T"});
     run();
     ASSERT_FALSE(m_ui.prompts.shown.isEmpty());
-    // Five cross references, three hazard writes in the pass: the completion
-    // pass runs over all of them from the reloaded DOT table and names I9,
-    // whose product has no DOT row. It changes I1, I2 and I3 once each (the
-    // DOT row's placard); I1's second record finds its row as just written
-    // and is not counted again.
+    // Five cross references; the pass reaches I1 (twice, handled once), I2
+    // and I3 with the list's values, once each: the completion pass only
+    // takes I9, whose product has no DOT row. Every count is of rows of the
+    // whole run: I2 and I3 added to the hazard file, I1 changed; the EPA
+    // number of I1 and I2 (I3 has no item master row).
     EXPECT_EQ(m_ui.prompts.shown.last(), "DOT Records\n  Added - 0\n  Updated - 1\nHazard file "
-                                         "Records:\n  Added - 0\n  Updated - 3\n"
+                                         "Records:\n  Added - 2\n  Updated - 1\n"
+                                         "Item master Records:\n  Updated - 2\n"
                                          "Items not updated 'I9            ',");
     EXPECT_EQ(m_ui.statuses.last(), "AS400 CDMS data has been updated");
     EXPECT_TRUE(m_ui.events.contains("progress:Updating Zelvaro CDMS D.O.T Table:1"));
@@ -214,8 +215,8 @@ TEST(UpdateRunFailure, ClosedViewsEndTheRunWithAMessageAndTheWindowUsable)
     UpdateRun(session, list, counters).run(ui);
     ASSERT_EQ(ui.prompts.shown.size(), 1);
     EXPECT_EQ(ui.prompts.shown[0],
-              "The update run stopped: the host tables are not open (CDMSDOTData, CDMSxrefData, "
-              "HazardData, ItemData); connect to the host and try again");
+              "The update run stopped: the host is not connected; connect to the host (File, "
+              "Refresh Tables) and try again");
     EXPECT_FALSE(ui.busy);
     EXPECT_EQ(ui.events.last(), "tabs-on");
 }

@@ -1,6 +1,6 @@
 #include "sources/agrian/AgrianLookup.h"
 
-#include "common/ChangeLog.h"
+#include "common/ChangeReport.h"
 #include "common/Error.h"
 #include "common/OldFiles.h"
 #include "common/Prompter.h"
@@ -103,29 +103,21 @@ std::optional<AgrianLookup::Values> AgrianLookup::parse(const QByteArray& answer
     return v;
 }
 
-AgrianLookup::Outcome AgrianLookup::refresh(const QString& productId, int listRow, bool writeDotRow)
+AgrianLookup::Fetched AgrianLookup::ask(const QString& id)
 {
     QElapsedTimer clock;
     clock.start();
     ++m_lookups;
-    const Outcome outcome = lookUp(productId, listRow, writeDotRow);
-    m_seconds += double(clock.nsecsElapsed()) / 1e9;
-    return outcome;
-}
-
-AgrianLookup::Outcome AgrianLookup::lookUp(const QString& productId, int listRow, bool writeDotRow)
-{
-    Outcome outcome;
-    const QString id = trimmed(productId);
+    Fetched f;
     auto failed = [&](const QString& why) {
         m_prompter.failure(QStringLiteral("Post failed. ") + why);
-        outcome.failureShown = true;
-        return outcome;
+        f.outcome.failureShown = true;
+        m_seconds += double(clock.nsecsElapsed()) / 1e9;
+        return f;
     };
     if (!safeId(id))
         return failed(
             QStringLiteral("the product ID \"%1\" cannot name an answer file.").arg(printable(id)));
-    std::optional<Values> values;
     try {
         const QByteArray body = m_request.get(buildAddress(id));
         // A record of the answer, replaced at the next lookup of the product:
@@ -135,36 +127,85 @@ AgrianLookup::Outcome AgrianLookup::lookUp(const QString& productId, int listRow
                             .filePath(QStringLiteral("Agrian") + id + QStringLiteral(".xml")),
                         body, AnswerWrite::InPlace);
         QString why;
-        values = parse(body, &why);
-        if (!values) throw SourceError(QStringLiteral("product %1: %2").arg(printable(id), why));
+        f.values = parse(body, &why);
+        if (!f.values) throw SourceError(QStringLiteral("product %1: %2").arg(printable(id), why));
     } catch (const ServiceUnreachableError& e) {
-        outcome.unreachable = true;
+        f.outcome.unreachable = true;
         return failed(e.text());
     } catch (const ServiceAddressError& e) {
-        outcome.stopLookups = true;
+        f.outcome.stopLookups = true;
         return failed(e.text());
     } catch (const Error& e) {
+        f.values.reset();
         return failed(e.text());
     }
-
-    MemoryView& dot = m_session.dotView;
     // Descriptive values fit their fields in every case.
-    auto fit = [&](const QString& value, const char* field) {
+    const MemoryView& dot = m_session.dotView;
+    auto fit = [&](QString& value, const char* field) {
         const int width = dot.isOpen() ? dot.fieldWidth(QString::fromLatin1(field)) : 0;
-        return width > 0 ? value.left(width) : value;
+        if (width > 0) value = value.left(width);
     };
-    const QString placard = fit(values->placard, "CDPLAC");
-    const QString commonName = fit(values->commonName, "CDCNAME");
+    fit(f.values->placard, "CDPLAC");
+    fit(f.values->commonName, "CDCNAME");
+    f.outcome.gotValues = true;
+    m_seconds += double(clock.nsecsElapsed()) / 1e9;
+    return f;
+}
+
+void AgrianLookup::fillListRow(const QString& id, int listRow, const Values& values)
+{
     if (listRow >= 1 && listRow <= m_list.productCount() &&
         trimmed(m_list.cell(listRow, DotList::Id)) == id) {
-        m_list.setCell(listRow, DotList::CommonName, commonName);
-        m_list.setCell(listRow, DotList::DotText, values->dotText);
-        m_list.setCell(listRow, DotList::Placard, placard);
+        m_list.setCell(listRow, DotList::CommonName, values.commonName);
+        m_list.setCell(listRow, DotList::DotText, values.dotText);
+        m_list.setCell(listRow, DotList::Placard, values.placard);
     }
-    if (!writeDotRow) {
-        outcome.gotValues = true;
-        return outcome;
+}
+
+AgrianLookup::Outcome AgrianLookup::refresh(const QString& productId, int listRow, bool writeDotRow)
+{
+    const QString id = trimmed(productId);
+    const Fetched f = ask(id);
+    if (!f.values) return f.outcome;
+    fillListRow(id, listRow, *f.values);
+    if (!writeDotRow) return f.outcome;
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome written = write(productId, *f.values);
+    m_seconds += double(clock.nsecsElapsed()) / 1e9;
+    return written;
+}
+
+AgrianLookup::Outcome AgrianLookup::fetch(const QString& productId, int listRow)
+{
+    const QString id = trimmed(productId);
+    auto it = m_fetched.find(id);
+    if (it == m_fetched.end()) {
+        it = m_fetched.insert(id, ask(id));
+    } else {
+        // Asked already in this run: its answer again, its failure not again.
+        Outcome again = it->outcome;
+        again.failureShown = false;
+        again.unreachable = false;
+        again.stopLookups = false;
+        if (it->values) fillListRow(id, listRow, *it->values);
+        return again;
     }
+    if (it->values) fillListRow(id, listRow, *it->values);
+    return it->outcome;
+}
+
+AgrianLookup::Outcome AgrianLookup::store(const QString& productId)
+{
+    const auto it = m_fetched.constFind(trimmed(productId));
+    if (it == m_fetched.constEnd() || !it->values) return Outcome();
+    return write(productId, *it->values);
+}
+
+AgrianLookup::Outcome AgrianLookup::write(const QString& productId, const Values& values)
+{
+    Outcome outcome;
+    MemoryView& dot = m_session.dotView;
     // The product's DOT rows as the view holds them: when every one holds
     // the service's values already, nothing is sent (compared as the host
     // compares, without trailing blanks).
@@ -173,7 +214,7 @@ AgrianLookup::Outcome AgrianLookup::lookUp(const QString& productId, int listRow
         QString value;
     };
     const Column columns[] = {
-        {"CDCNAME", commonName}, {"CDDOTTXT", values->dotText}, {"CDPLAC", placard}};
+        {"CDCNAME", values.commonName}, {"CDDOTTXT", values.dotText}, {"CDPLAC", values.placard}};
     struct Row {
         QString key;
         QString before[3];
@@ -188,11 +229,12 @@ AgrianLookup::Outcome AgrianLookup::lookUp(const QString& productId, int listRow
             const int r = dot.rowAt(i);
             if (compareBlankPadded(t.textView(r, idCol), productId) != 0) continue;
             Row row;
-            row.key = trimmed(t.text(r, idCol)) + QLatin1Char(';') + trimmed(t.text(r, nameCol));
+            row.key =
+                rtrimBlanks(t.text(r, idCol)) + QLatin1Char(';') + rtrimBlanks(t.text(r, nameCol));
             for (int c = 0; c < 3; ++c) {
-                row.before[c] =
-                    t.displayText(r, dot.fieldIndex(QString::fromLatin1(columns[c].name)));
-                same = same && rtrimBlanks(row.before[c]) == rtrimBlanks(columns[c].value);
+                const int col = dot.fieldIndex(QString::fromLatin1(columns[c].name));
+                row.before[c] = t.displayText(r, col);
+                same = same && t.sameAsStored(r, col, columns[c].value);
             }
             rows.push_back(row);
         }
@@ -204,19 +246,25 @@ AgrianLookup::Outcome AgrianLookup::lookUp(const QString& productId, int listRow
         return outcome;
     }
     try {
-        m_session.connection.execute(QStringLiteral("UPDATE \"") + m_session.hostLibrary() +
-                                     QStringLiteral("\".\"U4CDMSDOT\" Set CDCNAME = ") +
-                                     sqlQuote(commonName) + QStringLiteral(", CDDOTTXT = ") +
-                                     sqlQuote(values->dotText) + QStringLiteral(", CDPLAC = ") +
-                                     sqlQuote(placard) + QStringLiteral(" Where CDITEM = ") +
-                                     sqlQuote(productId));
+        const qint64 changed = m_session.connection.execute(
+            QStringLiteral("UPDATE \"") + m_session.hostLibrary() +
+            QStringLiteral("\".\"U4CDMSDOT\" Set CDCNAME = ") + sqlQuote(values.commonName) +
+            QStringLiteral(", CDDOTTXT = ") + sqlQuote(values.dotText) +
+            QStringLiteral(", CDPLAC = ") + sqlQuote(values.placard) +
+            QStringLiteral(" Where CDITEM = ") + sqlQuote(rtrimBlanks(productId)));
+        // The rows it was to change are gone (deleted since they were read):
+        // a write that did nothing is no success.
+        if (changed == 0 && !rows.empty())
+            throw HostError(QStringLiteral("no row of U4CDMSDOT has CDITEM %1 any more; it was "
+                                           "deleted since the table was read")
+                                .arg(printable(rtrimBlanks(productId))));
         outcome.gotValues = true;
-        if (ChangeLog* changes = m_session.changeLog) {
+        if (ChangeReport* changes = m_session.changeReport) {
             for (const Row& row : rows)
                 for (int c = 0; c < 3; ++c)
-                    changes->record(QStringLiteral("U4CDMSDOT"), row.key,
-                                    QString::fromLatin1(columns[c].name), row.before[c],
-                                    columns[c].value);
+                    changes->recordChanged(QStringLiteral("U4CDMSDOT"), row.key,
+                                           QString::fromLatin1(columns[c].name), row.before[c],
+                                           columns[c].value);
         }
         if (dot.isOpen()) {
             // Only the product's rows come back from the host (merged by the
@@ -225,12 +273,13 @@ AgrianLookup::Outcome AgrianLookup::lookUp(const QString& productId, int listRow
             if (dot.hasCurrent())
                 current = {dot.value(QStringLiteral("CDNAME")),
                            dot.value(QStringLiteral("CDITEM"))};
-            const auto fetched =
-                m_session.dotQuery.fetchWhere(QStringLiteral("CDITEM = ") + sqlQuote(productId));
+            const auto fetched = m_session.dotQuery.fetchWhere(QStringLiteral("CDITEM = ") +
+                                                               sqlQuote(rtrimBlanks(productId)));
             dot.mergeRows(*fetched, {QStringLiteral("CDNAME"), QStringLiteral("CDITEM")});
             if (!current.isEmpty()) dot.findKey(current);
         }
     } catch (const Error& e) {
+        if (endsRun(e)) throw;
         m_prompter.failure(QStringLiteral("Error updating U4CDMSDOT table ") + e.text());
         outcome.failureShown = true;
         outcome.hostRefused = true;

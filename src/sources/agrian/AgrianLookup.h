@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -45,6 +46,17 @@ public:
     // cut to CDCNAME and the placard to CDPLAC.
     Outcome refresh(const QString& productId, int listRow, bool writeDotRow = true);
 
+    // An update run's lookups come in two steps: every product is fetched
+    // once (the service's values into the list row), before the run reads
+    // the tables it compares with; then store() writes a fetched product's
+    // DOT rows. beginRun() forgets the fetches of an earlier run; within a
+    // run a product is asked once, and a failed lookup is not tried again.
+    void beginRun() { m_fetched.clear(); }
+    Outcome fetch(const QString& productId, int listRow);
+    // The values fetched for the product into its DOT table rows (CDITEM as
+    // stored). Nothing for a product not fetched with values.
+    Outcome store(const QString& productId);
+
     // What the lookups of this object cost: their number and the time spent
     // in them, the service's share included (see AgrianRequest).
     int lookupCount() const { return m_lookups; }
@@ -60,7 +72,13 @@ public:
     static std::optional<Values> parse(const QByteArray& document, QString* error);
 
 private:
-    Outcome lookUp(const QString& productId, int listRow, bool writeDotRow);
+    struct Fetched {
+        Outcome outcome;
+        std::optional<Values> values; // fitted to the DOT table's fields
+    };
+    Fetched ask(const QString& id);
+    void fillListRow(const QString& id, int listRow, const Values& values);
+    Outcome write(const QString& productId, const Values& values);
 
     HostTables& m_session;
     DotList& m_list;
@@ -68,6 +86,7 @@ private:
     Prompter& m_prompter;
     int m_lookups = 0;
     double m_seconds = 0;
+    QHash<QString, Fetched> m_fetched; // by trimmed product ID, this run
 };
 
 } // namespace zelvaro

@@ -1,5 +1,6 @@
 #include "sources/cdms/CdmsUpdateProgram.h"
 
+#include "common/Processes.h"
 #include "common/Prompter.h"
 #include "common/RunUi.h"
 #include "sources/cdms/CdmsFileLibrary.h"
@@ -8,10 +9,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QThread>
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/types.h>
-#endif
 
 namespace zelvaro {
 
@@ -25,18 +22,6 @@ QString CdmsUpdateProgram::defaultPath()
     return QDir(CdmsFileLibrary::defaultFolder()).filePath(QStringLiteral("CdUpExec"));
 #endif
 }
-
-namespace {
-bool isRunning(qint64 pid)
-{
-#ifdef Q_OS_UNIX
-    return ::kill(pid_t(pid), 0) == 0;
-#else
-    Q_UNUSED(pid);
-    return false; // a Windows build waits on the process handle instead
-#endif
-}
-} // namespace
 
 void CdmsUpdateProgram::run(RunUi& ui, const std::function<bool()>& shuttingDown)
 {
@@ -55,7 +40,7 @@ void CdmsUpdateProgram::run(RunUi& ui, const std::function<bool()>& shuttingDown
         return;
     }
     // The window keeps painting and answering while the program runs.
-    while (isRunning(pid) && !(shuttingDown && shuttingDown())) {
+    while (isProcessAlive(pid) && !(shuttingDown && shuttingDown())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }

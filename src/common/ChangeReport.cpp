@@ -1,0 +1,399 @@
+#include "common/ChangeReport.h"
+
+#include "common/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <filesystem>
+#include <system_error>
+
+namespace zelvaro {
+
+namespace {
+
+const QByteArray Header = "table,key,column,old,new,kind,cut\r\n";
+const QStringList OldHeader{QStringLiteral("table"), QStringLiteral("key"),
+                            QStringLiteral("column"), QStringLiteral("old"), QStringLiteral("new")};
+// Lines written to the file at a time: a killed run loses at most these.
+constexpr size_t FlushLines = 32;
+
+void appendField(QByteArray& out, const QString& value)
+{
+    const QByteArray bytes = value.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        out += '"';
+        for (const char c : bytes) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+        return;
+    }
+    out += bytes;
+}
+
+void appendLine(QByteArray& out, const ChangeReport::Change& c)
+{
+    for (const QString* field : {&c.table, &c.key, &c.column, &c.oldValue, &c.newValue}) {
+        appendField(out, *field);
+        out += ',';
+    }
+    out += ChangeReport::kindName(c.kind).toLatin1();
+    out += ',';
+    appendField(out, c.cut);
+    out += "\r\n";
+}
+
+// The fields of one CSV record starting at `i`; `i` ends after its line
+// break. `ended` tells whether the record had one.
+bool parseRecord(const QString& text, qsizetype& i, QStringList* fields, bool* ended)
+{
+    fields->clear();
+    *ended = false;
+    QString field;
+    bool quoted = false;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    i += 2;
+                    continue;
+                }
+                quoted = false;
+            } else {
+                field += c;
+            }
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            *fields << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            ++i;
+            *fields << field;
+            *ended = true;
+            return true;
+        } else {
+            field += c;
+        }
+        ++i;
+    }
+    *fields << field;
+    return !quoted;
+}
+
+QString notAReport(const QString& path)
+{
+    return QStringLiteral("%1 is not a change report").arg(QDir::toNativeSeparators(path));
+}
+
+QString rowKey(const QString& table, const QString& key)
+{
+    return table + QChar(0) + key;
+}
+
+} // namespace
+
+ChangeReport::ChangeReport() = default;
+
+ChangeReport::~ChangeReport() = default;
+
+QString ChangeReport::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Added:
+        return QStringLiteral("added");
+    case Kind::Changed:
+        return QStringLiteral("changed");
+    case Kind::Note:
+        return QStringLiteral("note");
+    }
+    return QString();
+}
+
+void ChangeReport::add(Change change)
+{
+    if (change.kind != Kind::Note) {
+        const QString k = rowKey(change.table, change.key);
+        const auto it = m_rowKinds.constFind(k);
+        if (it == m_rowKinds.constEnd()) {
+            m_rowKinds.insert(k, change.kind);
+            ++m_rowCounts[change.kind == Kind::Added ? 0 : 1][change.table];
+        }
+    }
+    m_changes.push_back(std::move(change));
+    if (m_file && m_changes.size() - m_written >= FlushLines) flush(nullptr);
+}
+
+void ChangeReport::recordChanged(const QString& table, const QString& key, const QString& column,
+                                 const QString& oldValue, const QString& newValue,
+                                 const QString& cut)
+{
+    const QString before = rtrimBlanks(oldValue);
+    const QString after = rtrimBlanks(newValue);
+    if (before == after) {
+        if (!cut.isEmpty()) recordNote(table, key, column, after, cut);
+        return;
+    }
+    add({table, rtrimBlanks(key), column, before, after, Kind::Changed, cut});
+}
+
+void ChangeReport::recordAdded(const QString& table, const QString& key, const QString& column,
+                               const QString& value, const QString& cut)
+{
+    add({table, rtrimBlanks(key), column, QString(), rtrimBlanks(value), Kind::Added, cut});
+}
+
+void ChangeReport::recordNote(const QString& table, const QString& key, const QString& column,
+                              const QString& value, const QString& cut)
+{
+    const QString v = rtrimBlanks(value);
+    add({table, rtrimBlanks(key), column, v, v, Kind::Note, cut});
+}
+
+int ChangeReport::rows(const QString& table, Kind kind) const
+{
+    if (kind == Kind::Note) return 0;
+    return m_rowCounts[kind == Kind::Added ? 0 : 1].value(table);
+}
+
+int ChangeReport::rowsOf(const std::vector<Change>& changes, const QString& table, Kind kind)
+{
+    QHash<QString, Kind> kinds;
+    for (const Change& c : changes)
+        if (c.kind != Kind::Note && c.table == table && !kinds.contains(c.key))
+            kinds.insert(c.key, c.kind);
+    int n = 0;
+    for (const Kind k : kinds)
+        n += k == kind ? 1 : 0;
+    return n;
+}
+
+int ChangeReport::changedRowsOf(const std::vector<Change>& changes)
+{
+    QSet<QString> rows;
+    for (const Change& c : changes)
+        if (c.kind != Kind::Note) rows.insert(rowKey(c.table, c.key));
+    return int(rows.size());
+}
+
+QString ChangeReport::fileName(const QDateTime& start, bool dryRun)
+{
+    return start.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           (dryRun ? QStringLiteral("-dry-run.csv") : QStringLiteral(".csv"));
+}
+
+QString ChangeReport::maintenanceFileName(const QDateTime& start)
+{
+    return start.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral("-maintenance.csv");
+}
+
+QString ChangeReport::unfinishedName(const QString& fileName)
+{
+    QString name = fileName;
+    if (name.endsWith(QLatin1String(".csv"))) name.chop(4);
+    return name + QStringLiteral(".unfinished.csv");
+}
+
+QString ChangeReport::freeName(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    auto taken = [&](const QString& n) {
+        return QFileInfo::exists(dir.filePath(n)) ||
+               QFileInfo::exists(dir.filePath(unfinishedName(n)));
+    };
+    QString base = name;
+    if (base.endsWith(QLatin1String(".csv"))) base.chop(4);
+    QString candidate = name;
+    for (int n = 2; taken(candidate); ++n)
+        candidate = base + QStringLiteral("-%1.csv").arg(n);
+    return candidate;
+}
+
+namespace {
+
+// Makes the folder; false with the file system's reason.
+bool makeFolder(const QString& folder, const QString& path, QString* error)
+{
+    // QDir::mkpath gives no reason; the file system's is what to fix.
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), made);
+    if (!made) return true;
+    if (error)
+        *error = QStringLiteral("Unable to write the change report %1: %2")
+                     .arg(QDir::toNativeSeparators(path),
+                          QString::fromLocal8Bit(made.message().c_str()));
+    return false;
+}
+
+} // namespace
+
+bool ChangeReport::begin(const QString& folder, const QString& fileName, QString* error)
+{
+    m_folder = folder;
+    m_name = fileName;
+    m_began = true;
+    m_written = 0;
+    m_writeError.clear();
+    const QString path = QDir(folder).filePath(unfinishedName(fileName));
+    if (!makeFolder(folder, path, error)) {
+        m_writeError = error ? *error : QString();
+        return false;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        file->write(Header) != Header.size() || !file->flush()) {
+        m_writeError = QStringLiteral("Unable to write the change report %1: %2")
+                           .arg(QDir::toNativeSeparators(path), file->errorString());
+        if (error) *error = m_writeError;
+        file->remove();
+        return false;
+    }
+    m_file = std::move(file);
+    return flush(error);
+}
+
+bool ChangeReport::flush(QString* error)
+{
+    if (!m_writeError.isEmpty() || !m_file) {
+        if (error) *error = m_writeError;
+        return m_writeError.isEmpty();
+    }
+    if (m_written == m_changes.size()) return true;
+    QByteArray out;
+    for (size_t i = m_written; i < m_changes.size(); ++i)
+        appendLine(out, m_changes[i]);
+    if (m_file->write(out) != out.size() || !m_file->flush()) {
+        m_writeError =
+            QStringLiteral("Unable to write the change report %1: %2")
+                .arg(QDir::toNativeSeparators(m_file->fileName()), m_file->errorString());
+        if (error) *error = m_writeError;
+        return false;
+    }
+    m_written = m_changes.size();
+    return true;
+}
+
+bool ChangeReport::finish(QString* error)
+{
+    const QString finalPath = path();
+    if (m_file && flush(error)) {
+        const QString unfinished = m_file->fileName();
+        m_file->close();
+        if (QFile::rename(unfinished, finalPath)) {
+            m_file.reset();
+            return true;
+        }
+        m_writeError =
+            QStringLiteral("Unable to write the change report %1: it cannot be renamed "
+                           "from %2")
+                .arg(QDir::toNativeSeparators(finalPath), QDir::toNativeSeparators(unfinished));
+    }
+    // The unfinished file could not be kept: the whole report once more.
+    if (m_file) {
+        m_file->close();
+        m_file->remove();
+        m_file.reset();
+    }
+    QString again;
+    if (write(m_folder, m_name, &again)) return true;
+    if (error) *error = m_writeError.isEmpty() ? again : m_writeError;
+    return false;
+}
+
+void ChangeReport::abandon()
+{
+    if (!m_file) return;
+    m_file->close();
+    m_file->remove();
+    m_file.reset();
+}
+
+QString ChangeReport::path() const
+{
+    return m_began ? QDir(m_folder).filePath(m_name) : QString();
+}
+
+QByteArray ChangeReport::csv() const
+{
+    QByteArray out = Header;
+    for (const Change& c : m_changes)
+        appendLine(out, c);
+    return out;
+}
+
+bool ChangeReport::write(const QString& folder, const QString& fileName, QString* error) const
+{
+    const QString path = QDir(folder).filePath(fileName);
+    if (!makeFolder(folder, path, error)) return false;
+    QSaveFile file(path);
+    const QByteArray bytes = csv();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Unable to write the change report %1: %2")
+                         .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ChangeReport::read(const QString& path, std::vector<Change>* changes, QString* error,
+                        bool lastLineMayBeCut)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Unable to read the change report %1: %2")
+                     .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    qsizetype i = 0;
+    QStringList fields;
+    bool ended = false;
+    if (!parseRecord(text, i, &fields, &ended)) {
+        *error = notAReport(path);
+        return false;
+    }
+    const bool old = fields == OldHeader;
+    if (!old && fields != QString::fromLatin1(Header).trimmed().split(QLatin1Char(','))) {
+        *error = notAReport(path);
+        return false;
+    }
+    const int columns = old ? 5 : 7;
+    changes->clear();
+    while (i < text.size()) {
+        const bool parsed = parseRecord(text, i, &fields, &ended);
+        if (lastLineMayBeCut && !ended) break; // a run killed while writing
+        if (!parsed || fields.size() != columns) {
+            *error = notAReport(path);
+            return false;
+        }
+        Change c{fields[0], fields[1], fields[2], fields[3], fields[4], Kind::Changed, QString()};
+        if (!old) {
+            if (fields[5] == QLatin1String("added"))
+                c.kind = Kind::Added;
+            else if (fields[5] == QLatin1String("note"))
+                c.kind = Kind::Note;
+            else if (fields[5] != QLatin1String("changed")) {
+                *error = notAReport(path);
+                return false;
+            }
+            c.cut = fields[6];
+        }
+        changes->push_back(std::move(c));
+    }
+    return true;
+}
+
+} // namespace zelvaro

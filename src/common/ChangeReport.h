@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QFile;
+
+namespace zelvaro {
+
+// The changes of one update run (or one maintenance session), column by
+// column, and its change report: $ZELVARO_HOME/changes/<start as
+// YYYYMMDD-HHMMSS>.csv (a dry run's plan: <start>-dry-run.csv; the window's
+// cross-reference changes: <start>-maintenance.csv), RFC 4180, UTF-8,
+// header "table,key,column,old,new,kind,cut": one line per changed column of
+// a changed ("changed") or added ("added") row, keys and values without
+// trailing blanks. A "note" line changes nothing (old equals new): it names
+// a hazard text that did not fit its three lines, whose whole text is in
+// `cut` (as on a changed line of such an item).
+//
+// The report is written as the run goes: under <name>.unfinished.csv,
+// appended and flushed every few dozen lines, renamed to its name at the
+// end. A report still unfinished when no run holds the home's lock is of a
+// run that was killed (kept as <start>-interrupted.csv). Reports of five
+// columns (before kinds and cuts) are read too.
+class ChangeReport {
+public:
+    enum class Kind { Added, Changed, Note };
+    // One line; `key` is the row's key fields joined by ";".
+    struct Change {
+        QString table;
+        QString key;
+        QString column;
+        QString oldValue;
+        QString newValue;
+        Kind kind = Kind::Changed;
+        QString cut; // the whole text that did not fit (hazard text lines)
+    };
+
+    ChangeReport();
+    ~ChangeReport();
+    ChangeReport(const ChangeReport&) = delete;
+    ChangeReport& operator=(const ChangeReport&) = delete;
+
+    // One column of a changed row; nothing when old and new are equal as
+    // the host compares them (without trailing blanks) and no cut is named.
+    void recordChanged(const QString& table, const QString& key, const QString& column,
+                       const QString& oldValue, const QString& newValue,
+                       const QString& cut = QString());
+    // One column of an added row.
+    void recordAdded(const QString& table, const QString& key, const QString& column,
+                     const QString& value, const QString& cut = QString());
+    // A line that changes nothing: the value as it stands and the text cut.
+    void recordNote(const QString& table, const QString& key, const QString& column,
+                    const QString& value, const QString& cut);
+
+    const std::vector<Change>& changes() const { return m_changes; }
+    // Rows of a table added, or changed (a row added and then changed in
+    // the same run counts as added).
+    int rows(const QString& table, Kind kind) const;
+    // Rows added or changed in every table.
+    int changedRows() const { return int(m_rowKinds.size()); }
+    // The same counts for lines read back from a report.
+    static int rowsOf(const std::vector<Change>& changes, const QString& table, Kind kind);
+    static int changedRowsOf(const std::vector<Change>& changes);
+
+    // The report's file name for a run started at `start`.
+    static QString fileName(const QDateTime& start, bool dryRun);
+    static QString maintenanceFileName(const QDateTime& start);
+    // The name a report has while its run writes it.
+    static QString unfinishedName(const QString& fileName);
+    // A free name in `folder` for a report of this start: `name`, or with
+    // "-2", "-3", … before ".csv" when a report (finished or not) has it.
+    static QString freeName(const QString& folder, const QString& name);
+
+    // Starts writing the report as the run goes: the folder is made when
+    // missing, the header written under the unfinished name. False with the
+    // reason when it cannot (the changes are still kept in memory, and
+    // finish() tries once more to write them whole).
+    bool begin(const QString& folder, const QString& fileName, QString* error);
+    // The lines not yet in the file are appended and flushed. False with
+    // the first reason a write failed, then and at every later call.
+    bool flush(QString* error);
+    // The whole report under its name (from the unfinished file, or written
+    // whole when that could not be kept). False with the reason.
+    bool finish(QString* error);
+    // Removes the unfinished file (a dry run that did not end: no plan).
+    void abandon();
+    // Where the finished report is (empty before begin()).
+    QString path() const;
+
+    // The whole report at once, under its name (a temporary name renamed).
+    bool write(const QString& folder, const QString& fileName, QString* error) const;
+    // The CSV text (header included).
+    QByteArray csv() const;
+    // Reads a report back (for showing it); nothing for a file that is not
+    // one. With `lastLineMayBeCut`, a last line without its line break (a
+    // run killed while writing) is left out instead of refusing the file.
+    static bool read(const QString& path, std::vector<Change>* changes, QString* error,
+                     bool lastLineMayBeCut = false);
+    static QString kindName(Kind kind);
+
+private:
+    void add(Change change);
+
+    std::vector<Change> m_changes;
+    QHash<QString, Kind> m_rowKinds; // table + key -> Added or Changed
+    QHash<QString, int> m_rowCounts[2];
+    // Streaming.
+    std::unique_ptr<QFile> m_file;
+    QString m_folder;
+    QString m_name;
+    size_t m_written = 0; // lines in the file
+    QString m_writeError;
+    bool m_began = false;
+};
+
+} // namespace zelvaro
