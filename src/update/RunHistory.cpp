@@ -197,6 +197,7 @@ int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* pro
             if (problem) *problem = error;
             continue;
         }
+        const QDateTime lastWritten = f.lastModified();
         const QString name =
             ChangeReport::freeName(changesFolder, base + QStringLiteral("-interrupted.csv"));
         if (!QFile::rename(f.filePath(), dir.filePath(name))) {
@@ -208,7 +209,7 @@ int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* pro
         }
         RunRecord r;
         r.started = QDateTime::fromString(base.left(15), QStringLiteral("yyyyMMdd-HHmmss"));
-        r.ended = f.lastModified();
+        r.ended = lastWritten.isValid() ? lastWritten : QDateTime::currentDateTime();
         if (!r.started.isValid()) r.started = r.ended;
         r.startedBy = QStringLiteral("unknown");
         r.source = QStringLiteral("unknown");

@@ -2,6 +2,7 @@
 #include "update/RunHistory.h"
 #include "support/TestHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -138,6 +139,49 @@ TEST(RunHistory, AWriterKilledMidRunLeavesOnlyWholeLines)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().endsWith('\n'));
 #endif
+}
+
+} // namespace
+
+namespace {
+
+// A run killed while it wrote its report leaves it unfinished; the next run
+// (holding the lock, so no live run writes one) keeps it as interrupted and
+// records the run. A dry run's leftover is no plan and goes.
+TEST(RunHistory, AnUnfinishedReportIsKeptAsInterruptedAndRecorded)
+{
+    TestHome home;
+    const QString changes = home.file("changes");
+    ASSERT_TRUE(QDir().mkpath(changes));
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(QDir(changes).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("20261211-020509.unfinished.csv",
+          "table,key,column,old,new,kind,cut\r\n"
+          "U4ITHZD,I1,HZDS1,A,B,changed,\r\n"
+          "U4ITHZD,I2,HZPROD,,I2,added,\r\n"
+          "U4ITMMR,I1,IMASUB,1,2,changed,\r\n"
+          "U4ITMMR,I3,IMAS"); // cut by the kill
+    write("20261211-020000-dry-run.unfinished.csv", "table,key,column,old,new,kind,cut\r\n");
+    const RunHistory history(home.file("history.log"));
+    QString problem;
+    EXPECT_EQ(history.recordInterruptedRuns(changes, &problem), 1);
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_EQ(QDir(changes).entryList(QDir::Files),
+              QStringList({"20261211-020509-interrupted.csv"}));
+    const auto listing = history.readLast(-1);
+    ASSERT_EQ(listing.records.size(), 1u);
+    const RunRecord& r = listing.records[0];
+    EXPECT_EQ(r.started, QDateTime(QDate(2026, 12, 11), QTime(2, 5, 9)));
+    EXPECT_EQ(r.hazardAdded, 1);
+    EXPECT_EQ(r.hazardUpdated, 1);
+    EXPECT_EQ(r.changedRows, 3);
+    EXPECT_EQ(r.report, "20261211-020509-interrupted.csv");
+    EXPECT_TRUE(r.result.startsWith("interrupted: ")) << r.result.toStdString();
+    // Once kept, it is not recorded again.
+    EXPECT_EQ(history.recordInterruptedRuns(changes, &problem), 0);
 }
 
 } // namespace
