@@ -21,18 +21,46 @@ struct FieldDef {
 };
 
 // A host table as the embedded host creates it and the catalog describes it.
+// The ERP's columns are NOT NULL WITH DEFAULT (blank or 0) and hold no more
+// than their width; a copy of another host's table states what it does.
 struct ColumnDef {
     FieldDef field;
-    QString headings[3]; // the three 20-character column headings
+    QString headings[3];    // the three 20-character column headings
+    bool nullable = false;  // NULL allowed
+    bool noDefault = false; // no default: an insert must name the column
+    QString defaultSql;     // the default's SQL text (empty: blank or 0)
+    bool unchecked = false; // values longer than the width are not refused
 };
 
 struct TableDef {
     QString name;
     QString recordFormat;
     std::vector<ColumnDef> columns;
-    QStringList uniqueKey; // empty: no unique key
+    QStringList uniqueKey;                   // empty: no unique key
+    std::vector<QStringList> moreUniqueKeys; // further unique keys or indexes
 
     const ColumnDef* column(const QString& name) const;
+};
+
+// What a host's catalog states of a table beyond its columns' types and
+// widths: the columns that refuse NULL, their defaults, the unique keys,
+// and whether values longer than a column are refused (Db2 always does).
+struct TableRules {
+    struct Column {
+        QString name;
+        bool notNull = true;
+        bool hasDefault = true;
+        QString defaultSql;
+    };
+    std::vector<Column> columns;
+    std::vector<QStringList> uniqueKeys;
+    bool checksWidths = true;
+    const Column* column(const QString& name) const
+    {
+        for (const Column& c : columns)
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+        return nullptr;
+    }
 };
 
 } // namespace zelvaro

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -468,6 +469,86 @@ void HostConnection::connect()
             throw;
         }
     }
+}
+
+std::optional<TableRules> HostConnection::tableRules(const QString& table)
+{
+    if (!m_connected) return std::nullopt;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    TableRules rules;
+    if (m_sqlite) {
+        // The embedded host's catalog is the library file's own schema.
+        const QString lib = SqliteDialect::quoteName(m_library);
+        const QString name = SqliteDialect::quoteName(table);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(lib, name))) return std::nullopt;
+        while (q.next()) {
+            TableRules::Column c;
+            c.name = q.value(1).toString();
+            c.notNull = q.value(3).toInt() != 0;
+            c.hasDefault = !q.value(4).isNull();
+            c.defaultSql = q.value(4).toString();
+            rules.columns.push_back(c);
+        }
+        if (rules.columns.empty()) return std::nullopt;
+        if (q.exec(QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND "
+                                  "name = %2")
+                       .arg(lib, sqlQuote(table))) &&
+            q.next())
+            rules.checksWidths = q.value(0).toString().contains(QLatin1String("ZH_LEN_"));
+        QStringList indexes;
+        if (q.exec(QStringLiteral("PRAGMA %1.index_list(%2)").arg(lib, name)))
+            while (q.next())
+                if (q.value(2).toInt() != 0) indexes << q.value(1).toString();
+        for (const QString& index : indexes) {
+            QStringList key;
+            if (q.exec(QStringLiteral("PRAGMA %1.index_info(%2)")
+                           .arg(lib, SqliteDialect::quoteName(index))))
+                while (q.next())
+                    key << q.value(2).toString();
+            if (!key.isEmpty()) rules.uniqueKeys.push_back(key);
+        }
+        return rules;
+    }
+    // Db2 for i through its ODBC driver: the columns' nullability and
+    // defaults, and every unique index (keyed physical files included).
+    const QSqlRecord record = db.record(m_library + QLatin1Char('.') + table);
+    if (record.isEmpty()) return std::nullopt;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        TableRules::Column c;
+        c.name = f.name();
+        c.notNull = f.requiredStatus() == QSqlField::Required;
+        c.hasDefault = !f.defaultValue().isNull();
+        c.defaultSql = f.defaultValue().toString();
+        rules.columns.push_back(c);
+    }
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()) return rules;
+    SQLHDBC hdbc = *static_cast<SQLHDBC const*>(handle.data());
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt))) return rules;
+    QByteArray schema = m_library.toLocal8Bit();
+    QByteArray name = table.toLocal8Bit();
+    QMap<QString, QStringList> keys;
+    if (SQL_SUCCEEDED(SQLStatistics(stmt, nullptr, 0, reinterpret_cast<SQLCHAR*>(schema.data()),
+                                    SQL_NTS, reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS,
+                                    SQL_INDEX_UNIQUE, SQL_QUICK))) {
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+            char index[256] = {0};
+            char column[256] = {0};
+            SQLLEN len = 0;
+            SQLGetData(stmt, 6, SQL_C_CHAR, index, sizeof index, &len);
+            if (len == SQL_NULL_DATA) continue; // the table's own statistics row
+            SQLGetData(stmt, 9, SQL_C_CHAR, column, sizeof column, &len);
+            keys[QString::fromLocal8Bit(index).trimmed()]
+                << QString::fromLocal8Bit(column).trimmed();
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    for (const QStringList& key : std::as_const(keys))
+        rules.uniqueKeys.push_back(key);
+    return rules;
 }
 
 void HostConnection::disconnect()

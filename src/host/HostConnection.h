@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -63,6 +64,10 @@ public:
     // the number of rows it inserted, updated or deleted (-1 when the driver
     // cannot tell).
     qint64 execute(const QString& sql);
+
+    // What the host's catalog states of a table of the library in force
+    // beyond types and widths (TableRules); nothing when it cannot be read.
+    std::optional<TableRules> tableRules(const QString& table);
 
     // Called with each statement's text as the system built it (before any
     // translation), whether it succeeds or not.

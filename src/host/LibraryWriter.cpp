@@ -26,12 +26,19 @@ LibraryWriter::LibraryWriter(const QString& systemDir, const QString& library)
         QFile::remove(m_path + QLatin1String(suffix));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
-    if (!db.open()) throw HostError(db.lastError().text());
+    if (!db.open()) throw failure(db.lastError().text());
     EmbeddedSystem::shareWithGroup(m_path); // before the journal files are made
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     for (const QString& s : SqliteDialect::catalogSchemaSql(QStringLiteral("main")))
         exec(s);
+}
+
+Error LibraryWriter::failure(const QString& sqliteText) const
+{
+    // The file's own trouble (a full disk, no room to write), not a host's
+    // answer: said as the file system and SQLite say it.
+    return Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), sqliteText));
 }
 
 LibraryWriter::~LibraryWriter()
@@ -53,7 +60,7 @@ void LibraryWriter::close()
 void LibraryWriter::exec(const QString& sql)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.exec(sql)) throw HostError(SqliteDialect::hostMessage(q.lastError().databaseText()));
+    if (!q.exec(sql)) throw failure(q.lastError().databaseText());
 }
 
 void LibraryWriter::createTable(const TableDef& table)
@@ -75,7 +82,7 @@ void LibraryWriter::insertRows(const TableDef& table, int count,
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("INSERT INTO \"%1\" VALUES(%2)")
                        .arg(table.name, marks.join(QLatin1Char(',')))))
-        throw HostError(SqliteDialect::hostMessage(q.lastError().databaseText()));
+        throw failure(q.lastError().databaseText());
     for (int i = 0; i < count; ++i) {
         const QVariantList values = row(i);
         for (int c = 0; c < int(values.size()); ++c) {
@@ -87,9 +94,9 @@ void LibraryWriter::insertRows(const TableDef& table, int count,
             q.bindValue(c, empty ? QVariant(QStringLiteral(" ")) : v);
         }
         if (!q.exec()) {
-            const QString text = SqliteDialect::hostMessage(q.lastError().databaseText());
+            const Error e = failure(q.lastError().databaseText());
             exec(QStringLiteral("ROLLBACK"));
-            throw HostError(text);
+            throw e;
         }
     }
     exec(QStringLiteral("COMMIT"));
@@ -100,7 +107,7 @@ void LibraryWriter::insertTable(const TableDef& table, const ResultTable& rows)
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw HostError(QStringLiteral("the library file has no native handle"));
+        throw failure(QStringLiteral("the library file has no native handle"));
     sqlite3* native = *static_cast<sqlite3* const*>(handle.data());
     QStringList marks;
     for (int c = 0; c < rows.fieldCount(); ++c)
@@ -110,13 +117,26 @@ void LibraryWriter::insertTable(const TableDef& table, const ResultTable& rows)
                                .toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(native, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        throw HostError(SqliteDialect::hostMessage(QString::fromUtf8(sqlite3_errmsg(native))));
+        throw failure(QString::fromUtf8(sqlite3_errmsg(native)));
     exec(QStringLiteral("BEGIN"));
     const std::vector<FieldDef>& fields = rows.fields();
+    const bool irregular = rows.hasIrregularCells();
+    QString whole;
     for (int r = 0; r < rows.rowCount(); ++r) {
         for (int c = 0; c < rows.fieldCount(); ++c) {
             const FieldDef& f = fields[size_t(c)];
-            if (f.isText()) {
+            // A cell stored otherwise than shown (NULL, or longer than its
+            // column) is copied as stored.
+            if (irregular && rows.isIrregular(r, c)) {
+                const QVariant v = rows.storedValue(r, c);
+                if (v.isNull()) {
+                    sqlite3_bind_null(stmt, c + 1);
+                } else {
+                    whole = v.toString();
+                    sqlite3_bind_text16(stmt, c + 1, whole.utf16(), int(whole.size() * 2),
+                                        SQLITE_TRANSIENT);
+                }
+            } else if (f.isText()) {
                 QStringView v = rows.textView(r, c);
                 while (!v.isEmpty() && v.back() == u' ')
                     v.chop(1);
@@ -129,11 +149,10 @@ void LibraryWriter::insertTable(const TableDef& table, const ResultTable& rows)
             }
         }
         if (sqlite3_step(stmt) != SQLITE_DONE) {
-            const QString text =
-                SqliteDialect::hostMessage(QString::fromUtf8(sqlite3_errmsg(native)));
+            const Error e = failure(QString::fromUtf8(sqlite3_errmsg(native)));
             sqlite3_finalize(stmt);
             exec(QStringLiteral("ROLLBACK"));
-            throw HostError(text);
+            throw e;
         }
         sqlite3_reset(stmt);
     }

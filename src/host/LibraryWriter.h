@@ -11,8 +11,9 @@ namespace zelvaro {
 
 // Writes a library file of the embedded host directly: creates its tables
 // with their catalog and loads rows in bulk. For the demo home, tests and
-// benchmarks; the program itself only reaches libraries through
-// HostConnection.
+// benchmarks, and the dry run's private copy; the program itself only
+// reaches libraries through HostConnection. Failures raise Error with the
+// file's path and SQLite's own text.
 class LibraryWriter {
 public:
     // Creates (or replaces) <systemDir>/<library>.db.
@@ -35,6 +36,7 @@ public:
     void close();
 
 private:
+    class Error failure(const QString& sqliteText) const;
     QString m_path;
     QString m_connection;
 };

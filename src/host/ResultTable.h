@@ -63,6 +63,11 @@ public:
     // The value as the host stores it (a text longer than its column whole;
     // null for NULL).
     QVariant storedValue(int row, int col) const;
+    bool hasIrregularCells() const { return !m_irregular.isEmpty(); }
+    bool isIrregular(int row, int col) const
+    {
+        return !m_irregular.isEmpty() && m_irregular.contains(cellKey(row, col));
+    }
 
     // Writes a value as the host now holds it (it is no longer irregular).
     void setValue(int row, int col, const QVariant& value);

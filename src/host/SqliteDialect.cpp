@@ -104,18 +104,33 @@ QString columnSql(const ColumnDef& c)
 {
     const FieldDef& f = c.field;
     const QString name = quoteIdent(f.name);
+    QString sql = name;
+    QString fallback;
     switch (f.type) {
     case FieldType::Char:
-        return QStringLiteral("%1 TEXT NOT NULL DEFAULT '' COLLATE RTRIM CONSTRAINT %2 "
-                              "CHECK(length(rtrim(%1)) <= %3)")
-            .arg(name, quoteIdent(QStringLiteral("ZH_LEN_") + f.name))
-            .arg(f.width);
+        sql += QStringLiteral(" TEXT");
+        fallback = QStringLiteral("''");
+        break;
     case FieldType::Integer:
-        return name + QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
+        sql += QStringLiteral(" INTEGER");
+        fallback = QStringLiteral("0");
+        break;
     case FieldType::Decimal:
-        return name + QStringLiteral(" REAL NOT NULL DEFAULT 0");
+        sql += QStringLiteral(" REAL");
+        fallback = QStringLiteral("0");
+        break;
     }
-    return name;
+    if (!c.nullable) sql += QStringLiteral(" NOT NULL");
+    if (!c.noDefault)
+        sql += QStringLiteral(" DEFAULT ") + (c.defaultSql.isEmpty() ? fallback : c.defaultSql);
+    if (f.type == FieldType::Char) {
+        sql += QStringLiteral(" COLLATE RTRIM");
+        if (!c.unchecked)
+            sql += QStringLiteral(" CONSTRAINT %1 CHECK(length(rtrim(%2)) <= %3)")
+                       .arg(quoteIdent(QStringLiteral("ZH_LEN_") + f.name), name)
+                       .arg(f.width);
+    }
+    return sql;
 }
 
 QString typeName(FieldType t)
@@ -393,18 +408,27 @@ QString SqliteDialect::hostMessage(const QString& text)
     return QStringLiteral("SQL0901 - SQL system error. (%1)").arg(text);
 }
 
+QString SqliteDialect::quoteName(const QString& name)
+{
+    return quoteIdent(name);
+}
+
 QStringList SqliteDialect::createTableSql(const QString& library, const TableDef& table,
                                           const QString& createAs)
 {
     QStringList cols;
     for (const ColumnDef& c : table.columns)
         cols << columnSql(c);
-    if (!table.uniqueKey.isEmpty()) {
+    std::vector<QStringList> keys;
+    if (!table.uniqueKey.isEmpty()) keys.push_back(table.uniqueKey);
+    keys.insert(keys.end(), table.moreUniqueKeys.begin(), table.moreUniqueKeys.end());
+    for (size_t i = 0; i < keys.size(); ++i) {
         QStringList key;
-        for (const QString& k : table.uniqueKey)
+        for (const QString& k : keys[i])
             key << quoteIdent(k);
         cols << QStringLiteral("CONSTRAINT %1 UNIQUE(%2)")
-                    .arg(quoteIdent(QStringLiteral("ZH_KEY_") + table.name),
+                    .arg(quoteIdent(QStringLiteral("ZH_KEY_") + table.name +
+                                    (i == 0 ? QString() : QStringLiteral("_%1").arg(i + 1))),
                          key.join(QLatin1String(", ")));
     }
     const QString lib = quoteIdent(library);

@@ -41,6 +41,8 @@ public:
 
     // The host's message for an SQLite error text.
     static QString hostMessage(const QString& sqliteText);
+    // A name as an SQL identifier in double quotes (inner quotes doubled).
+    static QString quoteName(const QString& name);
 
     // Statements that create a table and record it in the library's catalog.
     static QStringList createTableSql(const QString& library, const TableDef& table,

@@ -98,8 +98,11 @@ struct CopyConnect : ConnectUi {
 };
 
 // The table as the copy creates it: the host's columns the view holds, with
-// the widths the host gave them.
-TableDef copyDefinition(const QString& name, const ResultTable& result)
+// the widths the host gave them, and what the host's catalog states of
+// NULL, defaults, unique keys and widths (what it enforces, the copy
+// enforces). Without a readable catalog, the ERP's own layout.
+TableDef copyDefinition(const QString& name, const ResultTable& result,
+                        const std::optional<TableRules>& rules)
 {
     const TableDef* schema = hostTable(name);
     TableDef t;
@@ -113,12 +116,33 @@ TableDef copyDefinition(const QString& name, const ResultTable& result)
         c.field.type = f.type;
         if (f.width > 0) c.field.width = f.width;
         if (f.type != FieldType::Char) c.field.scale = f.scale;
+        if (rules) {
+            if (const TableRules::Column* r = rules->column(f.name)) {
+                c.nullable = !r->notNull;
+                c.noDefault = !r->hasDefault;
+                c.defaultSql = r->defaultSql;
+            }
+            c.unchecked = !rules->checksWidths;
+        }
         t.columns.push_back(c);
     }
-    bool keyHeld = schema != nullptr;
-    for (const QString& k : schema ? schema->uniqueKey : QStringList())
-        keyHeld = keyHeld && t.column(k) != nullptr;
-    if (keyHeld) t.uniqueKey = schema->uniqueKey;
+    // A key is kept only when the copy holds all its columns.
+    auto held = [&](const QStringList& key) {
+        for (const QString& k : key)
+            if (!t.column(k)) return false;
+        return !key.isEmpty();
+    };
+    if (rules) {
+        for (const QStringList& key : rules->uniqueKeys) {
+            if (!held(key)) continue;
+            if (t.uniqueKey.isEmpty())
+                t.uniqueKey = key;
+            else
+                t.moreUniqueKeys.push_back(key);
+        }
+    } else if (schema && held(schema->uniqueKey)) {
+        t.uniqueKey = schema->uniqueKey;
+    }
     return t;
 }
 
@@ -129,7 +153,7 @@ void copyTable(LibraryWriter& writer, HostTables& real, const QString& name, con
         if (const TableDef* schema = hostTable(name)) writer.createTable(*schema);
         return;
     }
-    const TableDef def = copyDefinition(name, *result);
+    const TableDef def = copyDefinition(name, *result, real.connection.tableRules(name));
     writer.createTable(def);
     writer.insertTable(def, *result);
 }

@@ -1,5 +1,7 @@
 #include "update/RunLock.h"
 
+#include "common/Text.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,8 @@ namespace zelvaro {
 namespace {
 // A lock younger than this with no readable holder may be one being written.
 constexpr qint64 WritingGraceMs = 2000;
+// Another host's lock: no run lasts a day.
+constexpr qint64 OtherHostTakeOverSeconds = 24 * 3600;
 } // namespace
 
 RunLock::RunLock(const QString& home)
@@ -25,6 +29,16 @@ RunLock::~RunLock() = default;
 RunLock::Result RunLock::acquire()
 {
     const QString path = QDir(m_home).filePath(QStringLiteral("update-run.lock"));
+    // Something other than a file in its place is no lock of a run: the
+    // lock cannot be made until it is moved away.
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) &&
+        (!existing.isFile() || existing.isSymLink())) {
+        m_message = QStringLiteral("The update run cannot start: its lock file cannot be created "
+                                   "in %1: %2 is not a file (move it away).")
+                        .arg(QDir::toNativeSeparators(m_home), QDir::toNativeSeparators(path));
+        return Result::CannotCreate;
+    }
     if (m_lock->tryLock(0)) return Result::Taken;
     if (m_lock->error() == QLockFile::LockFailedError) {
         qint64 pid = 0;
@@ -35,18 +49,32 @@ RunLock::Result RunLock::acquire()
                          qAbs(written.msecsTo(QDateTime::currentDateTime())) > WritingGraceMs;
         // Qt has already taken over a lock of a dead process of this host;
         // what is left unproven is an unreadable lock and another host's.
+        // Another host's run may be alive on a shared home: its lock is
+        // taken over only when it is older than any run lasts.
         const bool otherHost = readable && host != QSysInfo::machineHostName();
-        if ((!readable && old) || otherHost) {
+        const bool abandoned =
+            otherHost && written.isValid() &&
+            written.secsTo(QDateTime::currentDateTime()) > OtherHostTakeOverSeconds;
+        if ((!readable && old) || abandoned) {
             if (m_lock->removeStaleLockFile() && m_lock->tryLock(0)) return Result::Taken;
         }
         if (m_lock->error() == QLockFile::LockFailedError) {
-            m_message = readable ? QStringLiteral("Another update run is in progress (process %1 "
-                                                  "on %2); try again when it has ended.")
-                                       .arg(pid)
-                                       .arg(host)
-                                 : QStringLiteral("Another update run is starting (its lock %1 "
-                                                  "is being written); try again in a moment.")
-                                       .arg(QDir::toNativeSeparators(path));
+            m_message = otherHost
+                            ? QStringLiteral("Another update run is in progress on %1 (process "
+                                             "%2, since %3); try again when it has ended. A lock "
+                                             "of another host is taken over only after 24 hours "
+                                             "(%4).")
+                                  .arg(printable(host))
+                                  .arg(pid)
+                                  .arg(written.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                       QDir::toNativeSeparators(path))
+                        : readable ? QStringLiteral("Another update run is in progress (process %1 "
+                                                    "on %2); try again when it has ended.")
+                                         .arg(pid)
+                                         .arg(host)
+                                   : QStringLiteral("Another update run is starting (its lock %1 "
+                                                    "is being written); try again in a moment.")
+                                         .arg(QDir::toNativeSeparators(path));
             return Result::Busy;
         }
     }

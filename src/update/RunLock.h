@@ -7,10 +7,12 @@
 namespace zelvaro {
 
 // The home's update-run lock (update-run.lock): one update run at a time on
-// a home, whoever starts it. A lock whose holder cannot be shown to be alive
-// on this host — its process gone, written by another host, or left empty or
-// unreadable by a kill or a power loss — is taken over. A lock that cannot
-// be created is said with the folder and the reason.
+// a home, whoever starts it. A lock whose holder is shown to be gone — its
+// process ended on this host, or left empty or unreadable by a kill or a
+// power loss — is taken over; another host's lock (a shared home) only when
+// it is older than 24 hours. A lock that cannot be created (the folder
+// unwritable, something other than a file in its place) is said with the
+// folder and the reason.
 class RunLock {
 public:
     enum class Result {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The update run's lock, signals and pipes as cron and administrators meet
-# them: a lock left empty, garbled or by another host is taken over; a home
+# them: a lock left empty or garbled is taken over, another host's after a
+# day, a folder in its place is no lock (status 4); a home
 # that cannot take the lock ends with status 4 and is not created; a closed
 # pipe does not stop a run; SIGTERM ends it at a statement boundary with
 # status 143, the lock released and the history line written, and a rerun
@@ -15,18 +16,32 @@ failed=0
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 "$demo" "$work/base" --items 300 --products 60 --xrefs 40 >/dev/null || exit 1
 
-# Locks left behind.
-while IFS='|' read -r name content; do
+# Locks left behind, and locks that are not: an empty or garbled lock is
+# taken over; another host's only after 24 hours (its run may be alive on a
+# shared home); a folder in its place is a lock that cannot be made.
+while IFS='|' read -r name age status says content; do
   rm -rf "$work/h"; cp -a "$work/base" "$work/h"
-  printf '%b' "$content" >"$work/h/update-run.lock"
-  touch -d '1 minute ago' "$work/h/update-run.lock"
+  if [ "$content" = "<folder>" ]; then
+    mkdir "$work/h/update-run.lock"
+  else
+    printf '%b' "$content" >"$work/h/update-run.lock"
+  fi
+  touch -d "$age" "$work/h/update-run.lock"
   out=$(ZELVARO_HOME="$work/h" "$app" UPDATE --batch 2>&1); rc=$?
-  [ $rc -eq 0 ] || fail "$name: status $rc: $(echo "$out" | tail -n 3)"
-  [ -e "$work/h/update-run.lock" ] && fail "$name: the lock is left"
+  [ $rc -eq "$status" ] || fail "$name: status $rc: $(echo "$out" | tail -n 3)"
+  [ -n "$says" ] && { echo "$out" | grep -q "$says" || fail "$name: $(echo "$out" | head -n 2)"; }
+  if [ "$status" -eq 0 ]; then
+    [ -e "$work/h/update-run.lock" ] && fail "$name: the lock is left"
+  else
+    [ -e "$work/h/update-run.lock" ] || fail "$name: the other's lock was removed"
+    ls "$work/h/changes/" >/dev/null 2>&1 && fail "$name: the refused run wrote a report"
+  fi
 done <<'CASES'
-an empty lock|
-a garbled lock|\x00\x01garbage
-a lock of another host|12345\nzelvaro-hazmat\nsome-other-host\n
+an empty lock|1 minute ago|0||
+a garbled lock|1 minute ago|0||\x00\x01garbage
+a lock of another host, an hour old|1 hour ago|3|Another update run is in progress on some-other-host (process 12345|12345\nzelvaro-hazmat\nsome-other-host\n
+a lock of another host, a day old|25 hours ago|0||12345\nzelvaro-hazmat\nsome-other-host\n
+a folder in the lock's place|1 minute ago|4|update-run.lock is not a file|<folder>
 CASES
 
 # A run in progress: a dry run waits for it as a second run does (status 3,

@@ -1,6 +1,7 @@
 #include "sources/agrian/AgrianRequest.h"
 
 #include "common/Error.h"
+#include "common/StopRequest.h"
 #include "common/Text.h"
 #include "host/SqlLog.h"
 #include "settings/Settings.h"
@@ -23,6 +24,11 @@ struct Transfer {
     QByteArray statusLine; // of the last response received
     bool tooLarge = false;
 };
+
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return StopRequest::signal() != 0 ? 1 : 0;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
@@ -181,6 +187,10 @@ QByteArray AgrianRequest::get(const QString& address)
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A stop asked for (SIGTERM, Ctrl+C) ends the wait on the service
+    // within a second, not after its time-outs.
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
@@ -194,6 +204,8 @@ QByteArray AgrianRequest::get(const QString& address)
     if (transfer.tooLarge)
         throw SourceError(
             QStringLiteral("The answer is larger than %1 MB.").arg(MaxBodyBytes / (1024 * 1024)));
+    if (rc == CURLE_ABORTED_BY_CALLBACK && StopRequest::signal() != 0)
+        throw SourceError(QStringLiteral("stopped by signal"));
     if (rc != CURLE_OK) {
         const QString text = errors[0] ? QString::fromLocal8Bit(errors).trimmed()
                                        : QString::fromUtf8(curl_easy_strerror(rc));

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# What a run says must be true around other runs, signals and a full disk:
+# a run blocked on its source holds the home (a second is refused at once,
+# before it signs on); SIGTERM ends a run that waits on the service at once,
+# with its history line; a dry run writes nothing to INVSIG.INI, not even
+# the password migration; a dry run whose scratch folder is full writes no
+# plan and says so; leftovers of killed dry runs are removed.
+set -u
+demo="$1"; app="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+work=$(mktemp -d)
+export QT_QPA_PLATFORM=offscreen
+failed=0
+fail() { echo "FAIL $*"; failed=$((failed + 1)); }
+"$demo" "$work/agrian" --items 300 --products 60 --xrefs 40 --agrian "$work/svc" >/dev/null || exit 1
+"$demo" "$work/cdms" --items 300 --products 60 --xrefs 40 >/dev/null || exit 1
+export AGRIAN_CHANGES="$work/svc/changes.xml" AGRIAN_REGULATORY="$work/svc/regulatory"
+. "$here/../sources/agrian/servers.sh"
+start_agrian_servers || exit 1
+trap 'kill "${agrian_pids[@]}" 2>/dev/null; umount "$work/tmp" 2>/dev/null; rm -rf "$agrian_work" "$work"' EXIT
+ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# A run waits on a service that never answers, holding the home.
+home="$work/agrian"
+ZELVARO_HOME="$home" ZELVARO_AGRIAN_URL="$AGRIAN_TEST_DEAD" ZELVARO_AGRIAN_TIMEOUT_S=60 \
+  "$app" UPDATE --batch >"$work/first.out" 2>&1 &
+first=$!
+for _ in $(seq 100); do [ -s "$AGRIAN_TEST_DEAD_LOG" ] && break; sleep 0.05; done
+[ -s "$AGRIAN_TEST_DEAD_LOG" ] || fail "the first run never reached the service"
+t0=$(ms)
+out=$(ZELVARO_HOME="$home" ZELVARO_AGRIAN_URL="$AGRIAN_TEST_GOOD" "$app" UPDATE --batch 2>&1); rc=$?
+t1=$(ms)
+[ $rc -eq 3 ] || fail "second run while the first waits on its source: status $rc: $(echo "$out" | tail -n 3)"
+[ $((t1 - t0)) -lt 5000 ] || fail "second run refused only after $((t1 - t0)) ms"
+echo "$out" | grep -q "Another update run is in progress (process $first" || fail "second run: $out"
+echo "$out" | grep -q "Retrieving\|DOT Records" && fail "the refused run read its source or ran: $out"
+grep -q "product_id=\|approval_date=" "$AGRIAN_TEST_LOG" 2>/dev/null && fail "the refused run asked the service"
+
+# SIGTERM while the run waits on the service: it ends now, not after 60 s.
+t0=$(ms)
+kill -TERM $first
+for _ in $(seq 100); do kill -0 $first 2>/dev/null || break; sleep 0.05; done
+if kill -0 $first 2>/dev/null; then
+  fail "SIGTERM did not end a run waiting on its source"
+  kill -KILL $first
+fi
+wait $first; rc=$?
+t1=$(ms)
+[ $rc -eq 143 ] || fail "SIGTERM while waiting on the service: status $rc: $(tail -n 3 "$work/first.out")"
+echo "SIGTERM ended the waiting run in $((t1 - t0)) ms"
+ZELVARO_HOME="$home" "$app" --history 1 2>/dev/null | tail -n 1 | grep -q "stopped: stopped by signal" ||
+  fail "SIGTERM while waiting: history $(ZELVARO_HOME="$home" "$app" --history 1 2>&1 | tail -n 1)"
+[ -e "$home/update-run.lock" ] && fail "SIGTERM while waiting: the lock is left"
+
+# A dry run writes nothing to INVSIG.INI: a password in the legacy form
+# stays so (the real run migrates it).
+home="$work/cdms"
+legacy=$(python3 -c 'print("".join(chr(ord(c) + i + 7) for i, c in enumerate("demo")))')
+sed -i -e '/^Pwdv2=/d' -e "s/^PWD=.*/PWD=$legacy/" "$home/INVSIG.INI"
+cp "$home/INVSIG.INI" "$work/ini.before"
+out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --dry-run 2>&1); rc=$?
+[ $rc -eq 0 ] || fail "dry run with a legacy password: status $rc: $(echo "$out" | tail -n 2)"
+cmp -s "$work/ini.before" "$home/INVSIG.INI" || fail "the dry run rewrote INVSIG.INI: $(diff "$work/ini.before" "$home/INVSIG.INI")"
+ZELVARO_HOME="$home" "$app" UPDATE --batch >/dev/null 2>&1 || fail "run after the dry run"
+grep -q "^Pwdv2=1" "$home/INVSIG.INI" || fail "the real run did not migrate the password"
+
+# The scratch folder: leftovers of dry runs that are gone go; a full one
+# gives no plan and says which folder.
+mkdir -p "$work/tmp"
+full=0
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=96k tmpfs "$work/tmp" 2>/dev/null; then full=1; fi
+mkdir -p "$work/tmp/zelvaro-dry-run-999999-abcdef/home"
+echo "PWD=secret" >"$work/tmp/zelvaro-dry-run-999999-abcdef/home/INVSIG.INI"
+rm -f "$home/changes/"*-dry-run.csv
+out=$(ZELVARO_HOME="$home" TMPDIR="$work/tmp" "$app" UPDATE --batch --dry-run 2>&1); rc=$?
+[ -e "$work/tmp/zelvaro-dry-run-999999-abcdef" ] && fail "a killed dry run's copy was left in the scratch folder"
+if [ $full -eq 1 ]; then
+  [ $rc -eq 1 ] || fail "full scratch folder: status $rc"
+  echo "$out" | grep -q "scratch folder $work/tmp.*full" || fail "full scratch folder: $(echo "$out" | tail -n 3)"
+  echo "$out" | grep -q "^Plan: " && fail "full scratch folder: a plan was announced"
+  ls "$home/changes/" | grep -q -- "-dry-run" && fail "full scratch folder: a plan was written: $(ls "$home/changes")"
+  echo "$out" | grep -q "SQL0901" && fail "full scratch folder: worded as host refusals"
+else
+  [ $rc -eq 0 ] || fail "dry run with a scratch folder: status $rc"
+  echo "full scratch folder: not checked (mounting a small tmpfs needs root)"
+fi
+
+[ $failed -eq 0 ] || exit 1
+echo "run truth: all cases passed"
