@@ -5,6 +5,7 @@
 #include "gui/QtPrompter.h"
 #include "host/HostLister.h"
 #include "host/ListingCommands.h"
+#include "host/SignOnGuard.h"
 #include "host/SqlLog.h"
 #include "update/RunHistory.h"
 
@@ -135,6 +136,9 @@ int main(int argc, char** argv)
         qInstallMessageHandler(quietOffscreen);
     }
     if (!cmd.sqlLog.isEmpty()) SqlLog::setPath(cmd.sqlLog);
+    // A password the host called wrong is not tried again by a run nobody
+    // watches: three nights would disable the profile.
+    SignOnGuard::setUnattended(cmd.unattended());
 
 #ifdef Q_OS_UNIX
     // The home is shared by a group (setgid folder): what the program

@@ -15,6 +15,7 @@
 #include "host/MemoryViewModel.h"
 #include "maintenance/HazardView.h"
 #include "maintenance/XrefMaintenance.h"
+#include "settings/PasswordCodec.h"
 #include "settings/Settings.h"
 #include "sources/agrian/AgrianLookup.h"
 #include "sources/agrian/AgrianRequest.h"
@@ -528,9 +529,20 @@ void MainWindow::showSetup()
     const QString newSystem = settings.readText(QStringLiteral("Transfer"), QStringLiteral("Host"));
     const QString newLibrary =
         settings.readText(QStringLiteral("Transfer"), QStringLiteral("DataLib"));
+    const QString newUser = settings.readText(QStringLiteral("Transfer"), QStringLiteral("User"));
+    QString newPassword;
+    try {
+        newPassword = readHostPasswordMigrating(settings, false);
+    } catch (const Error&) {
+        newPassword = m_session.connection.password(); // said at the reconnect
+    }
     setHazardSource(
         !settings.readBool(QStringLiteral("Transfer"), QStringLiteral("CDMSHazard"), true));
-    if (newSystem == system && newLibrary == library && m_session.connection.isConnected()) return;
+    // A changed sign-on is tried at once, once: a refused password or a
+    // missing library is said here, not at the next night's run.
+    if (newSystem == system && newLibrary == library && newUser == m_session.connection.user() &&
+        newPassword == m_session.connection.password() && m_session.connection.isConnected())
+        return;
     beginBusy();
     connectHost();
     prepareShow();

@@ -359,6 +359,7 @@ void HostConnection::connect()
         } catch (const HostError& e) {
             throw HostError(SignOnGuard::refused(m_system, m_user, m_password, e.text()));
         }
+        SignOnGuard::signedOn(m_system, m_user);
         configureEmbeddedEngine();
         {
             // No copy of the database object outlives this block: a failure
@@ -436,6 +437,7 @@ void HostConnection::connect()
         }
         throw HostError(SignOnGuard::refused(m_system, m_user, m_password, message));
     }
+    SignOnGuard::signedOn(m_system, m_user);
     m_connected = true;
 
     // Which SQL the other end speaks decides the translation.

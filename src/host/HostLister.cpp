@@ -118,6 +118,7 @@ std::unique_ptr<ProgramJob> HostLister::makeJob(const QString& system) const
         } catch (const HostError& e) {
             throw HostError(SignOnGuard::refused(system, m_user, m_password, e.text()));
         }
+        SignOnGuard::signedOn(system, m_user);
         return std::make_unique<EmbeddedProgramJob>(host);
     }
     HostConnection c;
@@ -260,7 +261,7 @@ void HostLister::deleteListSpace()
     m_listSpaceReady = false;
 }
 
-void HostLister::listObjects(const QString& object, const QString& library, const QString& type)
+bool HostLister::listObjects(const QString& object, const QString& library, const QString& type)
 {
     try {
         std::vector<ProgramParameter> p{
@@ -270,12 +271,14 @@ void HostLister::listObjects(const QString& object, const QString& library, cons
             ProgramParameter::chars(QStringLiteral("object type"), 10, type),
             ProgramParameter::int4(QStringLiteral("error code"), 0)};
         call(QStringLiteral("QUSLOBJ"), p);
+        return true;
     } catch (const Error& e) {
         reportCallFailure(e);
+        return false;
     }
 }
 
-void HostLister::listFields(const QString& file, const QString& library, const QString& format)
+bool HostLister::listFields(const QString& file, const QString& library, const QString& format)
 {
     try {
         std::vector<ProgramParameter> p{
@@ -286,8 +289,10 @@ void HostLister::listFields(const QString& file, const QString& library, const Q
             ProgramParameter::chars(QStringLiteral("Override"), 1, QStringLiteral("0")),
             ProgramParameter::int4(QStringLiteral("error code"), 0)};
         call(QStringLiteral("QUSLFLD"), p);
+        return true;
     } catch (const Error& e) {
         reportCallFailure(e);
+        return false;
     }
 }
 
@@ -346,8 +351,10 @@ void HostLister::loadLibraryList(ChoiceList& list, const QString& wanted)
 {
     beginAction();
     if (!m_listSpaceReady) createListSpace();
-    listObjects(QStringLiteral("CO*"), QStringLiteral("QSYS"), QStringLiteral("*LIB"));
-    readObjectList(list, wanted);
+    // A list call that failed (reported) left nothing to read: one failure,
+    // one report.
+    if (listObjects(QStringLiteral("CO*"), QStringLiteral("QSYS"), QStringLiteral("*LIB")))
+        readObjectList(list, wanted);
     deleteListSpace();
 }
 
@@ -366,9 +373,8 @@ void HostLister::setGridTitles(const QString& table, const QString& library, QSt
         createListSpace();
     }
     if (!m_listSpaceReady) createListSpace();
-    listFields(table, library, format);
     QStringList lines;
-    readFieldList(lines);
+    if (listFields(table, library, format)) readFieldList(lines);
     for (QString& title : titles) {
         if (title.isEmpty()) continue; // an empty title is contained in no line
         for (const QString& line : lines) {

@@ -61,8 +61,9 @@ public:
     void switchHostSystem(const QString& name);
     void createListSpace();
     void deleteListSpace();
-    void listObjects(const QString& object, const QString& library, const QString& type);
-    void listFields(const QString& file, const QString& library, const QString& format);
+    // False after reporting a failed call (the space then holds no list).
+    bool listObjects(const QString& object, const QString& library, const QString& type);
+    bool listFields(const QString& file, const QString& library, const QString& format);
     void readObjectList(ChoiceList& list, const QString& wanted);
     void readFieldList(QStringList& lines);
     void loadLibraryList(ChoiceList& list, const QString& wanted);

@@ -76,10 +76,11 @@ QStringList listHostFields(const QString& table, Prompter& prompter)
     prepare(link, settings);
     link.beginAction();
     link.createListSpace();
-    link.listFields(table, settings.readText(QStringLiteral("Transfer"), QStringLiteral("DataLib")),
-                    format);
     QStringList lines;
-    link.readFieldList(lines);
+    if (link.listFields(table,
+                        settings.readText(QStringLiteral("Transfer"), QStringLiteral("DataLib")),
+                        format))
+        link.readFieldList(lines);
     link.deleteListSpace();
     return lines;
 }

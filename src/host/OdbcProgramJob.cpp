@@ -146,6 +146,7 @@ void OdbcProgramJob::open()
         throw JobStartError(text, d.firstNative,
                             d.records.isEmpty() ? QStringList{text} : d.records);
     }
+    SignOnGuard::signedOn(m_system, m_user);
     m_env = env;
     m_dbc = dbc;
 }

@@ -12,7 +12,8 @@ namespace {
 
 [[noreturn]] void bad(const QString& what)
 {
-    throw HostError(QStringLiteral("The list space is not readable: %1.").arg(what));
+    // What the space holds may be anything: no control character reaches a message.
+    throw HostError(QStringLiteral("The list space is not readable: %1.").arg(printable(what)));
 }
 
 QString text(const QByteArray& data, qint64 offset, int width, int ccsid)

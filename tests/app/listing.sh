@@ -33,5 +33,12 @@ grep -q "^QUSER=\|^DEMOUSER=2" "$home/hosts/DEMO400/users.ini" ||
 sed -i 's/^DataLib=.*/DataLib=..\/..\/x/' "$home/INVSIG.INI"
 rm "$home/hosts/DEMO400/users.ini"
 check "a library that is no name" 1 '^$' 'Transfer/DataLib "../../x" is not a library name' -- --list-fields U4ITMMR
+# A library the host does not have: one failure, one report, no NUL byte.
+sed -i 's/^DataLib=.*/DataLib=CO77DATA/' "$home/INVSIG.INI"
+check "a missing library" 1 '^$' 'CO77DATA' -- --list-fields U4ITMMR
+[ "$(grep -c "^Error Information" "$home/err")" -eq 1 ] ||
+  { echo "FAIL a missing library reported $(grep -c "^Error Information" "$home/err") times: $(cat "$home/err")"; failed=$((failed + 1)); }
+grep -q "not readable" "$home/err" && { echo "FAIL the space was read after the failed call"; failed=$((failed + 1)); }
+"$app" --list-fields U4ITMMR 2>&1 | tr -d '\n' | grep -qP '\x00' && { echo "FAIL a NUL byte reached a message"; failed=$((failed + 1)); }
 [ $failed -eq 0 ] || exit 1
 echo "listing: all cases passed"

@@ -12,11 +12,13 @@
 #include "support/TestHome.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,6 +108,34 @@ TEST_F(MainWindowTest, AWrongStoredPasswordCostsOneSignOnAnActionAndTheProfileSt
         EXPECT_EQ(host.failedAttempts("QUSER"), 2);
         EXPECT_FALSE(host.disabled("QUSER"));
     }
+    SignOnGuard::forgetAll();
+}
+
+TEST_F(MainWindowTest, SetupThatChangesTheSignOnTriesItOnceAtOnce)
+{
+    QFile users(m_home.file("hosts/TESTSYS/users.ini"));
+    ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+    users.write("[System]\r\nQMAXSIGN=3\r\n[Users]\r\nQUSER=secret\r\n");
+    users.close();
+    auto form = makeForm();
+    // The user types another password in Setup and presses OK.
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* password = child<QLineEdit>(*dialog, "Edit2");
+        password->clear();
+        QTest::keyClicks(password, "mistyped");
+        child<QPushButton>(*dialog, "BitBtn1")->click();
+    });
+    m_prompter.shown.clear();
+    child<QAction>(*form, "setup1")->trigger();
+    // One sign-on with it, at once, and its refusal said there.
+    QFile log(m_home.file("hosts/TESTSYS/signon.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("\tSQL\twrong password"), 1);
+    ASSERT_FALSE(m_prompter.shown.isEmpty());
+    EXPECT_TRUE(m_prompter.shown.join("\n").contains("CWBSY1002"))
+        << m_prompter.shown.join("\n").toStdString();
     SignOnGuard::forgetAll();
 }
 

@@ -4,7 +4,8 @@
 # before it signs on); SIGTERM ends a run that waits on the service at once,
 # with its history line; a dry run writes nothing to INVSIG.INI, not even
 # the password migration; a dry run whose scratch folder is full writes no
-# plan and says so; leftovers of killed dry runs are removed.
+# plan and says so; leftovers of killed dry runs are removed; a password the
+# host refused is not tried again by the next nights.
 set -u
 demo="$1"; app="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -84,6 +85,28 @@ else
   [ $rc -eq 0 ] || fail "dry run with a scratch folder: status $rc"
   echo "full scratch folder: not checked (mounting a small tmpfs needs root)"
 fi
+
+# A password the host refuses is tried once, not every night: three nights
+# of QMAXSIGN 3 would disable the profile.
+"$demo" "$work/nights" --items 100 --products 20 --xrefs 10 >/dev/null || exit 1
+home="$work/nights"
+printf '[System]\nQMAXSIGN=3\n[Users]\nDEMOUSER=CHANGED\n' >"$home/hosts/DEMO400/users.ini"
+for night in 1 2 3; do
+  out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch 2>&1); rc=$?
+  [ $rc -eq 1 ] || fail "night $night with a refused password: status $rc"
+  if [ $night -gt 1 ]; then
+    echo "$out" | grep -q "password of user DEMOUSER on DEMO400 was refused" ||
+      fail "night $night: not said why: $(echo "$out" | head -n 3)"
+  fi
+done
+tries=$(grep -c "wrong password" "$home/hosts/DEMO400/signon.log")
+[ "$tries" -eq 1 ] || fail "three nights tried the refused password $tries times"
+grep -q "disabled" "$home/hosts/DEMO400/signon.log" && fail "the profile was disabled"
+grep -qi "demo\b" "$home/signon-refused.txt" 2>/dev/null && fail "the record holds the password"
+# The password changed (File, Setup): the next night signs on, the record goes.
+sed -i "s/^PWD=.*/PWD=$(printf CHANGED | base64)/" "$home/INVSIG.INI"
+ZELVARO_HOME="$home" "$app" UPDATE --batch >/dev/null 2>&1 || fail "the night after the password was changed failed"
+[ -e "$home/signon-refused.txt" ] && fail "the refused password's record is left after a good sign-on"
 
 [ $failed -eq 0 ] || exit 1
 echo "run truth: all cases passed"
