@@ -249,13 +249,15 @@ TEST_F(HostListerTest, FailedCallsAreReportedWithTheCallsMessagesAndTheLinkGoesO
     m_failing = "QUSLOBJ";
     ChoiceList libraries;
     m_link.loadLibraryList(libraries, "");
-    ASSERT_EQ(m_prompter.reports.size(), 2); // the listing, then reading a space with no list
+    // One failure, one report: the space holds no list and is not read.
+    ASSERT_EQ(m_prompter.reports.size(), 1);
+    EXPECT_FALSE(m_calls.contains("QUSRTVUS"));
     EXPECT_TRUE(m_prompter.reports[0].hasCallInfo);
     EXPECT_EQ(m_prompter.reports[0].returnCode, -443);
     EXPECT_EQ(m_prompter.reports[0].messages,
               QStringList({"CPF9999 - failed on purpose", "CPF0001 - second message"}));
     EXPECT_EQ(m_prompter.shown[1], "CPF9999 - failed on purpose"); // then the message box
-    EXPECT_EQ(m_calls.last(), "QUSDLTUS");                         // every step ran
+    EXPECT_EQ(m_calls.last(), "QUSDLTUS");                         // the space is deleted
     EXPECT_FALSE(m_link.listSpaceReady());
 }
 
