@@ -103,6 +103,11 @@ QString rowKey(const QString& table, const QString& key)
     return table + QChar(0) + key;
 }
 
+int kindIndex(ChangeReport::Kind kind)
+{
+    return kind == ChangeReport::Kind::Added ? 0 : kind == ChangeReport::Kind::Changed ? 1 : 2;
+}
+
 } // namespace
 
 ChangeReport::ChangeReport() = default;
@@ -116,6 +121,8 @@ QString ChangeReport::kindName(Kind kind)
         return QStringLiteral("added");
     case Kind::Changed:
         return QStringLiteral("changed");
+    case Kind::Deleted:
+        return QStringLiteral("deleted");
     case Kind::Note:
         return QStringLiteral("note");
     }
@@ -129,7 +136,7 @@ void ChangeReport::add(Change change)
         const auto it = m_rowKinds.constFind(k);
         if (it == m_rowKinds.constEnd()) {
             m_rowKinds.insert(k, change.kind);
-            ++m_rowCounts[change.kind == Kind::Added ? 0 : 1][change.table];
+            ++m_rowCounts[kindIndex(change.kind)][change.table];
         }
     }
     m_changes.push_back(std::move(change));
@@ -149,6 +156,12 @@ void ChangeReport::recordChanged(const QString& table, const QString& key, const
     add({table, rtrimBlanks(key), column, before, after, Kind::Changed, cut});
 }
 
+void ChangeReport::recordDeleted(const QString& table, const QString& key, const QString& column,
+                                 const QString& value)
+{
+    add({table, rtrimBlanks(key), column, rtrimBlanks(value), QString(), Kind::Deleted, QString()});
+}
+
 void ChangeReport::recordAdded(const QString& table, const QString& key, const QString& column,
                                const QString& value, const QString& cut)
 {
@@ -165,7 +178,7 @@ void ChangeReport::recordNote(const QString& table, const QString& key, const QS
 int ChangeReport::rows(const QString& table, Kind kind) const
 {
     if (kind == Kind::Note) return 0;
-    return m_rowCounts[kind == Kind::Added ? 0 : 1].value(table);
+    return m_rowCounts[kindIndex(kind)].value(table);
 }
 
 int ChangeReport::rowsOf(const std::vector<Change>& changes, const QString& table, Kind kind)
@@ -239,14 +252,16 @@ bool makeFolder(const QString& folder, const QString& path, QString* error)
 
 } // namespace
 
-bool ChangeReport::begin(const QString& folder, const QString& fileName, QString* error)
+bool ChangeReport::begin(const QString& folder, const QString& fileName, QString* error,
+                         bool inPlace)
 {
     m_folder = folder;
     m_name = fileName;
     m_began = true;
+    m_inPlace = inPlace;
     m_written = 0;
     m_writeError.clear();
-    const QString path = QDir(folder).filePath(unfinishedName(fileName));
+    const QString path = QDir(folder).filePath(inPlace ? fileName : unfinishedName(fileName));
     if (!makeFolder(folder, path, error)) {
         m_writeError = error ? *error : QString();
         return false;
@@ -288,6 +303,12 @@ bool ChangeReport::flush(QString* error)
 bool ChangeReport::finish(QString* error)
 {
     const QString finalPath = path();
+    if (m_inPlace && m_file) {
+        const bool ok = flush(error);
+        m_file->close();
+        m_file.reset();
+        return ok;
+    }
     if (m_file && flush(error)) {
         const QString unfinished = m_file->fileName();
         m_file->close();
@@ -385,6 +406,8 @@ bool ChangeReport::read(const QString& path, std::vector<Change>* changes, QStri
                 c.kind = Kind::Added;
             else if (fields[5] == QLatin1String("note"))
                 c.kind = Kind::Note;
+            else if (fields[5] == QLatin1String("deleted"))
+                c.kind = Kind::Deleted;
             else if (fields[5] != QLatin1String("changed")) {
                 *error = notAReport(path);
                 return false;

@@ -15,7 +15,8 @@ namespace zelvaro {
 // YYYYMMDD-HHMMSS>.csv (a dry run's plan: <start>-dry-run.csv; the window's
 // cross-reference changes: <start>-maintenance.csv), RFC 4180, UTF-8,
 // header "table,key,column,old,new,kind,cut": one line per changed column of
-// a changed ("changed") or added ("added") row, keys and values without
+// a changed ("changed"), added ("added") or deleted ("deleted") row, keys
+// and values without
 // trailing blanks. A "note" line changes nothing (old equals new): it names
 // a hazard text that did not fit its three lines, whose whole text is in
 // `cut` (as on a changed line of such an item).
@@ -27,7 +28,7 @@ namespace zelvaro {
 // columns (before kinds and cuts) are read too.
 class ChangeReport {
 public:
-    enum class Kind { Added, Changed, Note };
+    enum class Kind { Added, Changed, Deleted, Note };
     // One line; `key` is the row's key fields joined by ";".
     struct Change {
         QString table;
@@ -49,6 +50,9 @@ public:
     void recordChanged(const QString& table, const QString& key, const QString& column,
                        const QString& oldValue, const QString& newValue,
                        const QString& cut = QString());
+    // One column of a deleted row (its value as it was).
+    void recordDeleted(const QString& table, const QString& key, const QString& column,
+                       const QString& value);
     // One column of an added row.
     void recordAdded(const QString& table, const QString& key, const QString& column,
                      const QString& value, const QString& cut = QString());
@@ -79,7 +83,10 @@ public:
     // missing, the header written under the unfinished name. False with the
     // reason when it cannot (the changes are still kept in memory, and
     // finish() tries once more to write them whole).
-    bool begin(const QString& folder, const QString& fileName, QString* error);
+    // `inPlace`: under its own name from the start (a maintenance session's
+    // report, appended to and flushed at each change, never unfinished).
+    bool begin(const QString& folder, const QString& fileName, QString* error,
+               bool inPlace = false);
     // The lines not yet in the file are appended and flushed. False with
     // the first reason a write failed, then and at every later call.
     bool flush(QString* error);
@@ -106,8 +113,8 @@ private:
     void add(Change change);
 
     std::vector<Change> m_changes;
-    QHash<QString, Kind> m_rowKinds; // table + key -> Added or Changed
-    QHash<QString, int> m_rowCounts[2];
+    QHash<QString, Kind> m_rowKinds;    // table + key -> Added or Changed
+    QHash<QString, int> m_rowCounts[3]; // by kind: added, changed, deleted
     // Streaming.
     std::unique_ptr<QFile> m_file;
     QString m_folder;
@@ -115,6 +122,7 @@ private:
     size_t m_written = 0; // lines in the file
     QString m_writeError;
     bool m_began = false;
+    bool m_inPlace = false;
 };
 
 } // namespace zelvaro

@@ -1,10 +1,16 @@
 #include "maintenance/XrefMaintenance.h"
 
+#include "common/ChangeReport.h"
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/Text.h"
 #include "host/HostTables.h"
+#include "settings/Settings.h"
 #include "update/HazardUpdate.h"
+#include "update/RunHistory.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace zelvaro {
 
@@ -21,6 +27,51 @@ const QString LinkProductId = QStringLiteral("CXCDMSPID");
 XrefMaintenance::XrefMaintenance(HostTables& session, UpdateCounters& counters, XrefUi& ui)
     : m_session(session), m_counters(counters), m_ui(ui)
 {
+}
+
+XrefMaintenance::~XrefMaintenance()
+{
+    if (m_report) m_report->finish(nullptr);
+}
+
+ChangeReport& XrefMaintenance::sessionReport()
+{
+    if (!m_report) {
+        m_sessionStart = QDateTime::currentDateTime();
+        m_report = std::make_unique<ChangeReport>();
+        const QString folder = QDir(Settings::homeDir()).filePath(QStringLiteral("changes"));
+        m_report->begin(
+            folder,
+            ChangeReport::freeName(folder, ChangeReport::maintenanceFileName(m_sessionStart)),
+            nullptr, true);
+    }
+    return *m_report;
+}
+
+void XrefMaintenance::recordChange(size_t firstLine, const QDateTime& started, const QString& what)
+{
+    ChangeReport& report = sessionReport();
+    QString error;
+    const bool written = report.flush(&error);
+    const std::vector<ChangeReport::Change> lines(report.changes().begin() + qsizetype(firstLine),
+                                                  report.changes().end());
+    RunRecord r;
+    r.started = started;
+    r.ended = QDateTime::currentDateTime();
+    r.startedBy = QStringLiteral("maintenance");
+    r.source = QStringLiteral("window");
+    using K = ChangeReport::Kind;
+    r.hazardAdded = ChangeReport::rowsOf(lines, QStringLiteral("U4ITHZD"), K::Added);
+    r.hazardUpdated = ChangeReport::rowsOf(lines, QStringLiteral("U4ITHZD"), K::Changed);
+    r.dotUpdated = ChangeReport::rowsOf(lines, QStringLiteral("U4CDMSDOT"), K::Changed);
+    r.changedRows = ChangeReport::changedRowsOf(lines);
+    r.report = QFileInfo(report.path()).fileName();
+    r.result = QStringLiteral("exit 0; ") + what;
+    if (!written) {
+        r.result += QStringLiteral("; no change report: ") + error;
+        m_ui.prompter().failure(error);
+    }
+    if (!RunHistory().append(r, &error)) m_ui.prompter().failure(error);
 }
 
 QString XrefMaintenance::linkName(const QString& description, const QString& productName, int width)
@@ -42,6 +93,27 @@ void XrefMaintenance::add(bool agrianMode)
     const QString id = dot.text(ProductId);
     if (trimmed(item).isEmpty() || trimmed(id).isEmpty()) return;
 
+    // Everything the add changes on the host is recorded: the lookup's DOT
+    // rows, the link, the item's EPA number and hazard lines.
+    const QDateTime started = QDateTime::currentDateTime();
+    ChangeReport& report = sessionReport();
+    const size_t firstLine = report.changes().size();
+    m_session.changeReport = &report;
+    struct Record {
+        XrefMaintenance& self;
+        ChangeReport& report;
+        size_t first;
+        QDateTime started;
+        QString what;
+        ~Record()
+        {
+            self.m_session.changeReport = nullptr;
+            if (report.changes().size() > first) self.recordChange(first, started, what);
+        }
+    } record{*this, report, firstLine, started,
+             QStringLiteral("cross reference added: item %1 to product %2 (%3)")
+                 .arg(printable(trimmed(item)), printable(trimmed(name)), printable(trimmed(id)))};
+
     try {
         if (agrianMode && m_agrianLookup) {
             const bool looked = m_agrianLookup(id);
@@ -53,6 +125,8 @@ void XrefMaintenance::add(bool agrianMode)
                                    "reference was added.")
                         .arg(printable(trimmed(name)), printable(trimmed(id))));
                 m_ui.setAddEnabled(true);
+                record.what = QStringLiteral("no cross reference added: product %1 is gone")
+                                  .arg(printable(trimmed(id)));
                 return;
             }
             // A product never looked up has no DOT text yet: a link now would
@@ -64,18 +138,20 @@ void XrefMaintenance::add(bool agrianMode)
                                    "and the item keeps its hazard lines.")
                         .arg(printable(trimmed(name)), printable(trimmed(id))));
                 m_ui.setAddEnabled(true);
+                record.what = QStringLiteral("no cross reference added: no DOT text for %1")
+                                  .arg(printable(trimmed(id)));
                 return;
             }
         }
-        const QString sql =
-            QStringLiteral("INSERT INTO \"") + m_session.hostLibrary() +
-            QStringLiteral("\".\"U4CDMSXRF\" ") + QStringLiteral(" VALUES(") +
-            sqlQuote(trimmed(item)) + QStringLiteral(", ") + sqlQuote(name) + QStringLiteral(", ") +
-            sqlQuote(id) + QStringLiteral(", ") +
-            sqlQuote(linkName(description, name,
-                              m_session.xrefItemView.fieldWidth(QStringLiteral("CXNAME")))) +
-            QStringLiteral(", ") + sqlQuote(QStringLiteral("   ")) + QStringLiteral(", ") +
-            QStringLiteral("1.0") + QStringLiteral(")");
+        const QString link = linkName(description, name,
+                                      m_session.xrefItemView.fieldWidth(QStringLiteral("CXNAME")));
+        const QString sql = QStringLiteral("INSERT INTO \"") + m_session.hostLibrary() +
+                            QStringLiteral("\".\"U4CDMSXRF\" ") + QStringLiteral(" VALUES(") +
+                            sqlQuote(trimmed(item)) + QStringLiteral(", ") + sqlQuote(name) +
+                            QStringLiteral(", ") + sqlQuote(id) + QStringLiteral(", ") +
+                            sqlQuote(link) + QStringLiteral(", ") +
+                            sqlQuote(QStringLiteral("   ")) + QStringLiteral(", ") +
+                            QStringLiteral("1.0") + QStringLiteral(")");
         try {
             m_session.connection.execute(sql);
         } catch (const Error& e) {
@@ -84,17 +160,33 @@ void XrefMaintenance::add(bool agrianMode)
                                     e.text());
             refresh();
             m_ui.setAddEnabled(true);
+            record.what = QStringLiteral("no cross reference added: ") + e.text();
             return;
         }
+        const QString key = trimmed(item) + QLatin1Char(';') + rtrimBlanks(id);
+        const QString values[] = {trimmed(item),        name, id, link, QStringLiteral("   "),
+                                  QStringLiteral("1.0")};
+        const char* const columns[] = {"CXAGITEM", "CXCDMSID", "CXCDMSPID",
+                                       "CXNAME",   "CXUM",     "CXFACT"};
+        for (int i = 0; i < 6; ++i)
+            report.recordAdded(QStringLiteral("U4CDMSXRF"), key, QString::fromLatin1(columns[i]),
+                               values[i]);
         refresh();
         // Stand on the linked item and let the link grid follow it.
         items.findKey({description, item});
         followItem();
         m_ui.setAddEnabled(false);
         // The DOT row still is the product (the lookup's refresh keeps it).
-        HazardUpdate(m_session, m_counters, m_ui.prompter())
-            .apply(item, dot.text(QStringLiteral("CDDOTTXT")), dot.text(QStringLiteral("CDEPA#")),
-                   dot.text(QStringLiteral("CDMANF")), dot.text(QStringLiteral("CDPLAC")));
+        const HazardUpdate::Outcome done =
+            HazardUpdate(m_session, m_counters, m_ui.prompter())
+                .apply(item, dot.text(QStringLiteral("CDDOTTXT")),
+                       dot.text(QStringLiteral("CDEPA#")), dot.text(QStringLiteral("CDMANF")),
+                       dot.text(QStringLiteral("CDPLAC")));
+        if (done == HazardUpdate::Outcome::NoDotText)
+            m_ui.prompter().message(
+                QStringLiteral("The DOT table holds no DOT text for %1 (%2): the item keeps its "
+                               "hazard lines and EPA number until the product has one.")
+                    .arg(printable(trimmed(name)), printable(trimmed(id))));
     } catch (const Error& e) {
         m_ui.prompter().failure(e.text());
     }
@@ -115,11 +207,16 @@ void XrefMaintenance::deleteCurrent()
     const QString item = trimmed(links.text(LinkItem));
     const QString productName = trimmed(links.text(LinkProductName));
     const QString productId = trimmed(links.text(LinkProductId));
+    // The link as it is, for the record.
+    std::vector<std::pair<QString, QString>> before;
+    for (int c = 0; c < links.fieldCount(); ++c)
+        before.push_back({links.field(c).name, links.table()->displayText(links.currentRow(), c)});
     // No is the default: a second press of Enter never deletes.
     if (!m_ui.prompter().confirm(QStringLiteral("Delete cross reference record for ") + item +
                                      QLatin1Char(' ') + productName,
                                  false))
         return;
+    const QDateTime started = QDateTime::currentDateTime();
     try {
         // The link the question named, not every link of the item.
         m_session.connection.execute(QStringLiteral("Delete from \"") + m_session.hostLibrary() +
@@ -131,6 +228,14 @@ void XrefMaintenance::deleteCurrent()
                                 e.text());
         return;
     }
+    ChangeReport& report = sessionReport();
+    const size_t firstLine = report.changes().size();
+    for (const auto& [column, value] : before)
+        report.recordDeleted(QStringLiteral("U4CDMSXRF"), item + QLatin1Char(';') + productId,
+                             column, value);
+    recordChange(firstLine, started,
+                 QStringLiteral("cross reference deleted: item %1 from product %2 (%3)")
+                     .arg(printable(item), printable(productName), printable(productId)));
     refresh();
     followItem();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace zelvaro {
 
+class ChangeReport;
 class HostTables;
 class Prompter;
 struct UpdateCounters;
@@ -24,10 +27,14 @@ public:
 // products of the DOT table (U4CDMSXRF), writing the item's hazard record
 // at once; deletes a link; follows the current item and link; positions the
 // item and DOT views by typed text. Typed text never reaches SQL: every
-// statement value is a literal of what the views hold.
+// statement value is a literal of what the views hold. What an add or a
+// delete changes on the host goes to the session's change report,
+// changes/<start>-maintenance.csv (written at each change), and each gets
+// a line in the run history.
 class XrefMaintenance {
 public:
     XrefMaintenance(HostTables& session, UpdateCounters& counters, XrefUi& ui);
+    ~XrefMaintenance();
 
     // The Agrian lookup of one product by its ID (Agrian mode only); the
     // window installs the one the update run uses too.
@@ -57,7 +64,15 @@ public:
     static QString linkName(const QString& description, const QString& productName, int width);
 
 private:
+    // The session's report, begun at its first change; attached to the
+    // tables for one change at a time.
+    ChangeReport& sessionReport();
+    // Flushes what one change wrote and records it in the history.
+    void recordChange(size_t firstLine, const QDateTime& started, const QString& what);
+
     HostTables& m_session;
+    std::unique_ptr<ChangeReport> m_report;
+    QDateTime m_sessionStart;
     UpdateCounters& m_counters;
     XrefUi& m_ui;
     std::function<bool(const QString&)> m_agrianLookup;

@@ -1,4 +1,5 @@
 #include "maintenance/XrefMaintenance.h"
+#include "common/ChangeReport.h"
 #include "common/Text.h"
 #include "host/HostTables.h"
 #include "settings/Settings.h"
@@ -6,6 +7,9 @@
 #include "support/TestDoubles.h"
 #include "support/TestHome.h"
 #include "update/HazardUpdate.h"
+#include "update/RunHistory.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +237,45 @@ TEST_F(XrefMaintenanceTest, TheLinkGridAndAddFollowTheItemAndTypedTextPositions)
     m_session.xrefItemView.first();
     m_xref.followLink();
     EXPECT_EQ(trimmed(m_session.hazardView.text("HZPROD")), "200");
+}
+
+} // namespace
+
+namespace {
+
+// A link added or deleted writes to the host: each leaves its lines in the
+// session's change report and a line in the run history.
+TEST_F(XrefMaintenanceTest, AddAndDeleteAreRecordedInTheSessionsReportAndTheHistory)
+{
+    standOn("100", "P1");
+    m_xref.add(false);
+    m_session.xrefItemView.findKey({"100"});
+    m_xref.deleteCurrent();
+    const QStringList reports =
+        QDir(m_home.file("changes")).entryList({"*-maintenance.csv"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1)
+        << QDir(m_home.file("changes")).entryList().join(" ").toStdString();
+    std::vector<ChangeReport::Change> lines;
+    QString error;
+    ASSERT_TRUE(ChangeReport::read(m_home.file("changes/" + reports[0]), &lines, &error))
+        << error.toStdString();
+    using K = ChangeReport::Kind;
+    EXPECT_EQ(ChangeReport::rowsOf(lines, "U4CDMSXRF", K::Added), 1);
+    EXPECT_EQ(ChangeReport::rowsOf(lines, "U4ITHZD", K::Added), 1);   // the item's hazard row
+    EXPECT_EQ(ChangeReport::rowsOf(lines, "U4ITMMR", K::Changed), 1); // its EPA number
+    const auto deleted = std::find_if(lines.begin(), lines.end(), [](const auto& l) {
+        return l.kind == K::Deleted && l.column == "CXCDMSPID";
+    });
+    ASSERT_NE(deleted, lines.end());
+    EXPECT_EQ(deleted->oldValue, "P1");
+    const auto history = RunHistory(m_home.file("history.log")).readLast(-1);
+    ASSERT_EQ(history.records.size(), 2u);
+    EXPECT_EQ(history.records[0].startedBy, "maintenance");
+    EXPECT_TRUE(history.records[0].result.contains("cross reference added: item 100"))
+        << history.records[0].result.toStdString();
+    EXPECT_EQ(history.records[0].changedRows, 3);
+    EXPECT_TRUE(history.records[1].result.contains("cross reference deleted: item 100"));
+    EXPECT_EQ(history.records[1].report, reports[0]);
 }
 
 } // namespace
