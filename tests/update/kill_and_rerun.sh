@@ -30,7 +30,31 @@ check=$(sqlite3 "$work/killed/$lib" 'PRAGMA integrity_check;')
 [ "$check" = "ok" ] || { echo "integrity after the kill: $check"; exit 1; }
 cmp -s "$work/ini.before" "$work/killed/INVSIG.INI" || { echo "INVSIG.INI changed"; exit 1; }
 
+# What the killed run changed is in its unfinished report, all but its last
+# few dozen lines.
+unfinished=$(ls "$work/killed/changes/"*.unfinished.csv 2>/dev/null)
+[ -n "$unfinished" ] || { echo "the killed run left no unfinished report: $(ls "$work/killed/changes" 2>&1)"; exit 1; }
+cp "$unfinished" "$work/killed-report.csv"
+
 ZELVARO_HOME="$work/killed" "$app" UPDATE --batch >/dev/null 2>&1 || { echo "second run failed"; exit 1; }
+# The next run kept it as interrupted and recorded the run.
+ls "$work/killed/changes/"*-interrupted.csv >/dev/null 2>&1 || { echo "no interrupted report: $(ls "$work/killed/changes")"; exit 1; }
+ls "$work/killed/changes/" | grep -q unfinished && { echo "an unfinished report is left"; exit 1; }
+ZELVARO_HOME="$work/killed" "$app" --history 2 2>/dev/null | grep -q "interrupted: " ||
+  { echo "no history line for the killed run: $(ZELVARO_HOME="$work/killed" "$app" --history 2 2>&1)"; exit 1; }
+# Between them, the interrupted report and the rerun's hold every change the
+# clean run made, but for the killed run's last unflushed lines.
+lines() {
+  python3 -c 'import csv, sys
+for name in sys.argv[1:]:
+    with open(name, newline="", encoding="utf-8") as f:
+        for row in csv.reader(f):
+            if len(row) == 7 and row[5] in ("added", "changed"):
+                print("\x1f".join(row[:3]))' "$@" | sort -u
+}
+missing=$(comm -23 <(lines "$work/clean/changes/"*.csv) \
+  <(lines "$work/killed/changes/"*-interrupted.csv $(ls "$work/killed/changes/"*.csv | grep -v interrupted)) | wc -l)
+[ "$missing" -le 40 ] || { echo "$missing changed columns are in no report after the kill"; exit 1; }
 
 dump() {
   sqlite3 "$1/$lib" <<'SQL'
@@ -49,5 +73,5 @@ if ! cmp -s "$work/clean.txt" "$work/killed.txt"; then
   diff "$work/clean.txt" "$work/killed.txt" | head -20
   exit 1
 fi
-echo "killed at statement $done_count of $total; tables equal after the rerun"
+echo "killed at statement $done_count of $total; tables equal after the rerun; $missing changed columns in no report"
 echo "kill and rerun: 1 passed, 0 failed"

@@ -86,6 +86,17 @@ else
   echo "full scratch folder: not checked (mounting a small tmpfs needs root)"
 fi
 
+# A run whose record cannot be written (a file where its folder should be,
+# a folder where its history should be) ends with 1 and says why.
+for blocked in changes history.log; do
+  rm -rf "$work/rec"; "$demo" "$work/rec" --items 100 --products 20 --xrefs 10 >/dev/null || exit 1
+  if [ "$blocked" = changes ]; then echo x >"$work/rec/changes"; else mkdir "$work/rec/history.log"; fi
+  out=$(ZELVARO_HOME="$work/rec" "$app" UPDATE --batch 2>&1); rc=$?
+  [ $rc -eq 1 ] || fail "$blocked in the way: status $rc"
+  echo "$out" | grep -q "Unable to write the $([ $blocked = changes ] && echo change report || echo run history)" ||
+    fail "$blocked in the way: not said: $(echo "$out" | tail -n 3)"
+done
+
 # A password the host refuses is tried once, not every night: three nights
 # of QMAXSIGN 3 would disable the profile.
 "$demo" "$work/nights" --items 100 --products 20 --xrefs 10 >/dev/null || exit 1
