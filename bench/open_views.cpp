@@ -3,10 +3,10 @@
 #include "host/HostTables.h"
 #include "settings/Settings.h"
 
+#include "common/Processes.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
-#include <sys/resource.h>
 
 namespace {
 struct QuietUi : zelvaro::ConnectUi {
@@ -24,12 +24,10 @@ int main(int argc, char** argv)
     const bool ok = session.connect(zelvaro::Settings(), ui);
     session.constView.open();
     const qint64 ms = t.elapsed();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     QTextStream(stdout) << "open views: " << ms << " ms, items " << session.itemView.recordCount()
                         << ", DOT rows " << session.dotView.recordCount() << ", cross references "
                         << session.xrefView.recordCount() << ", hazard rows "
                         << session.hazardView.recordCount() << ", peak memory "
-                        << usage.ru_maxrss / 1024 << " MiB" << Qt::endl;
+                        << zelvaro::peakMemoryBytes() / (1024 * 1024) << " MiB" << Qt::endl;
     return ok ? 0 : 1;
 }

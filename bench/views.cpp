@@ -6,6 +6,7 @@
 #include "gui/MainWindow.h"
 #include "host/MemoryView.h"
 
+#include "common/Processes.h"
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QTest>
 #include <QTextStream>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace zelvaro;
 
@@ -164,10 +164,8 @@ int main(int argc, char** argv)
         }
         raw += record * v->table()->rowCount();
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     out << "raw size: " << raw / (1024 * 1024) << " MiB" << Qt::endl;
-    out << "peak memory: " << usage.ru_maxrss / 1024 << " MiB" << Qt::endl;
+    out << "peak memory: " << zelvaro::peakMemoryBytes() / (1024 * 1024) << " MiB" << Qt::endl;
     form.close();
     return 0;
 }

@@ -2,9 +2,12 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+// After windows.h.
+#include <psapi.h>
 #else
 #include <cerrno>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/types.h>
 #endif
 
@@ -22,6 +25,19 @@ bool isProcessAlive(qint64 pid)
     return alive;
 #else
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+qint64 peakMemoryBytes()
+{
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return qint64(counters.PeakWorkingSetSize);
+#else
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return qint64(usage.ru_maxrss) * 1024;
 #endif
 }
 

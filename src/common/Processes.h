@@ -9,4 +9,8 @@ namespace zelvaro {
 // cleaned up after).
 bool isProcessAlive(qint64 pid);
 
+// The most memory this process has held (its peak resident or working set
+// size), in bytes; 0 when the system does not tell.
+qint64 peakMemoryBytes();
+
 } // namespace zelvaro

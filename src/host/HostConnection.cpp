@@ -22,8 +22,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include <sql.h>
-#include <sqlext.h>
+#include "host/Odbc.h"
 
 namespace zelvaro {
 
@@ -443,11 +442,7 @@ void HostConnection::connect()
     // Which SQL the other end speaks decides the translation.
     const QVariant handle = db.driver()->handle();
     if (handle.isValid()) {
-        SQLHDBC hdbc = *static_cast<SQLHDBC const*>(handle.data());
-        SQLCHAR name[256] = {0};
-        SQLSMALLINT len = 0;
-        if (SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, name, sizeof name, &len)))
-            m_dbms = QString::fromLocal8Bit(reinterpret_cast<const char*>(name));
+        m_dbms = odbc::infoText(*static_cast<SQLHDBC const*>(handle.data()), SQL_DBMS_NAME);
     }
     if (m_dbms.contains(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
         m_sqlite = true;
@@ -526,30 +521,9 @@ std::optional<TableRules> HostConnection::tableRules(const QString& table)
         rules.columns.push_back(c);
     }
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid()) return rules;
-    SQLHDBC hdbc = *static_cast<SQLHDBC const*>(handle.data());
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &stmt))) return rules;
-    QByteArray schema = m_library.toLocal8Bit();
-    QByteArray name = table.toLocal8Bit();
-    QMap<QString, QStringList> keys;
-    if (SQL_SUCCEEDED(SQLStatistics(stmt, nullptr, 0, reinterpret_cast<SQLCHAR*>(schema.data()),
-                                    SQL_NTS, reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS,
-                                    SQL_INDEX_UNIQUE, SQL_QUICK))) {
-        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-            char index[256] = {0};
-            char column[256] = {0};
-            SQLLEN len = 0;
-            SQLGetData(stmt, 6, SQL_C_CHAR, index, sizeof index, &len);
-            if (len == SQL_NULL_DATA) continue; // the table's own statistics row
-            SQLGetData(stmt, 9, SQL_C_CHAR, column, sizeof column, &len);
-            keys[QString::fromLocal8Bit(index).trimmed()]
-                << QString::fromLocal8Bit(column).trimmed();
-        }
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    for (const QStringList& key : std::as_const(keys))
-        rules.uniqueKeys.push_back(key);
+    if (handle.isValid())
+        rules.uniqueKeys =
+            odbc::uniqueIndexes(*static_cast<SQLHDBC const*>(handle.data()), m_library, table);
     return rules;
 }
 

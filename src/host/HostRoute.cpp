@@ -6,8 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sql.h>
-#include <sqlext.h>
+#include "host/Odbc.h"
 
 namespace zelvaro {
 
@@ -38,40 +37,12 @@ bool HostRoute::odbcDataSourceExists(const QString& name)
 
 QStringList HostRoute::odbcDataSources()
 {
-    QStringList names;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return names;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLCHAR dsn[SQL_MAX_DSN_LENGTH + 1];
-    SQLCHAR desc[512];
-    SQLSMALLINT dsnLen = 0, descLen = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(
-        SQLDataSources(env, direction, dsn, sizeof dsn, &dsnLen, desc, sizeof desc, &descLen))) {
-        names << QString::fromLocal8Bit(reinterpret_cast<const char*>(dsn));
-        direction = SQL_FETCH_NEXT;
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return names;
+    return odbc::dataSources();
 }
 
 QStringList HostRoute::odbcDrivers()
 {
-    QStringList names;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return names;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLCHAR name[256];
-    SQLCHAR attrs[1024];
-    SQLSMALLINT nameLen = 0, attrsLen = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(
-        SQLDrivers(env, direction, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen))) {
-        names << QString::fromLocal8Bit(reinterpret_cast<const char*>(name));
-        direction = SQL_FETCH_NEXT;
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return names;
+    return odbc::drivers();
 }
 
 bool HostRoute::isIbmiDriver(const QString& name)

@@ -5,53 +5,14 @@
 #include "host/HostText.h"
 #include "host/SignOnGuard.h"
 
-#include <sql.h>
-#include <sqlext.h>
+#include "host/Odbc.h"
 
 namespace zelvaro {
 
 namespace {
 
-// Every diagnostic record of a handle: SQLSTATE, native code and text.
-struct Diagnostics {
-    QStringList records; // "SQLSTATE 08001 (native -30082): text"
-    int firstNative = 0;
-    QString firstText;
-};
-
-QString cleanText(const char* text, SQLSMALLINT length)
-{
-    // Drivers have been seen to count NUL bytes into the length.
-    QString t = QString::fromLocal8Bit(text, qMax<int>(0, length));
-    const qsizetype nul = t.indexOf(QChar(0));
-    if (nul >= 0) t.truncate(nul);
-    return printable(t.trimmed());
-}
-
-Diagnostics diagnostics(SQLSMALLINT type, SQLHANDLE handle)
-{
-    Diagnostics d;
-    for (SQLSMALLINT i = 1; handle; ++i) {
-        SQLCHAR state[6] = {0};
-        SQLINTEGER native = 0;
-        SQLCHAR text[1024] = {0};
-        SQLSMALLINT length = 0;
-        const SQLRETURN rc =
-            SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &length);
-        if (!SQL_SUCCEEDED(rc)) break;
-        const QString message =
-            cleanText(reinterpret_cast<const char*>(text), qMin<SQLSMALLINT>(length, 1023));
-        if (i == 1) {
-            d.firstNative = int(native);
-            d.firstText = message;
-        }
-        d.records << QStringLiteral("SQLSTATE %1 (native %2): %3")
-                         .arg(QString::fromLatin1(reinterpret_cast<const char*>(state)))
-                         .arg(native)
-                         .arg(message);
-    }
-    return d;
-}
+using odbc::Diagnostics;
+using odbc::diagnostics;
 
 [[noreturn]] void failed(const Diagnostics& d, const QString& text)
 {
@@ -116,26 +77,15 @@ void OdbcProgramJob::open()
     } catch (const HostError& e) {
         throw JobStartError(e.text(), 0, {e.text()});
     }
-    SQLHENV env = SQL_NULL_HENV;
+    SQLHENV env = odbc::newEnvironment();
     SQLHDBC dbc = SQL_NULL_HDBC;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    if (!env)
         throw HostCallError(QStringLiteral("The ODBC driver manager could not be started."), -1,
                             {});
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     SignOnGuard::countAttempt();
-    SQLRETURN rc;
-    if (m_dataSource) {
-        const QByteArray dsn = m_connectionString.toLocal8Bit();
-        const QByteArray user = m_user.toLocal8Bit();
-        const QByteArray password = m_password.toLocal8Bit();
-        rc = SQLConnect(dbc, (SQLCHAR*)dsn.constData(), SQL_NTS, (SQLCHAR*)user.constData(),
-                        SQL_NTS, (SQLCHAR*)password.constData(), SQL_NTS);
-    } else {
-        const QByteArray in = m_connectionString.toLocal8Bit();
-        rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)in.constData(), SQL_NTS, nullptr, 0, nullptr,
-                              SQL_DRIVER_NOPROMPT);
-    }
+    const SQLRETURN rc = m_dataSource ? odbc::connect(dbc, m_connectionString, m_user, m_password)
+                                      : odbc::driverConnect(dbc, m_connectionString);
     if (!SQL_SUCCEEDED(rc)) {
         const Diagnostics d = diagnostics(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -187,8 +137,7 @@ void OdbcProgramJob::call(const QString& program, std::vector<ProgramParameter>&
         const Diagnostics d = diagnostics(SQL_HANDLE_STMT, stmt);
         failed(d, diagnosticText(d, QStringLiteral("%1 failed").arg(program)));
     };
-    const QByteArray text = sql.toUtf8();
-    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)text.constData(), SQL_NTS))) fail();
+    if (!SQL_SUCCEEDED(odbc::execDirect(stmt, sql))) fail();
     if (!retrieve) return;
     if (!SQL_SUCCEEDED(SQLFetch(stmt))) fail();
     QByteArray data;
