@@ -1,6 +1,9 @@
 #include "common/CodePage.h"
 
-#if __has_include(<iconv.h>)
+// The C library's iconv where there is one; Windows' own code pages there.
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <cerrno>
 #include <iconv.h>
 #include <map>
@@ -50,6 +53,51 @@ bool convert(const char* to, const char* from, const QByteArray& in, QByteArray*
 }
 #endif
 
+#ifdef Q_OS_WIN
+// The Windows code page of a name as XML declarations give it; 0 when none.
+UINT windowsCodePage(const QByteArray& upperName)
+{
+    const QByteArray n = upperName;
+    struct Alias {
+        const char* name;
+        UINT page;
+    };
+    static const Alias aliases[] = {
+        {"UTF-8", 65001},       {"UTF8", 65001},        {"US-ASCII", 20127}, {"ASCII", 20127},
+        {"KOI8-R", 20866},      {"KOI8-U", 21866},      {"SHIFT_JIS", 932},  {"SHIFT-JIS", 932},
+        {"SJIS", 932},          {"EUC-JP", 20932},      {"GB2312", 936},     {"GBK", 936},
+        {"GB18030", 54936},     {"BIG5", 950},          {"EUC-KR", 949},     {"ISO-2022-JP", 50220},
+        {"ISO-8859-13", 28603}, {"ISO-8859-15", 28605}, {"LATIN-9", 28605},  {"TIS-620", 874}};
+    for (const Alias& a : aliases)
+        if (n == a.name) return a.page;
+    for (const char* prefix : {"ISO-8859-", "ISO8859-", "ISO_8859-"}) {
+        if (!n.startsWith(prefix)) continue;
+        bool ok = false;
+        const int part = n.mid(qsizetype(qstrlen(prefix))).toInt(&ok);
+        if (ok && part >= 1 && part <= 9) return UINT(28590 + part);
+        return 0;
+    }
+    for (const char* prefix : {"WINDOWS-", "CP", "IBM", "X-CP"}) {
+        if (!n.startsWith(prefix)) continue;
+        bool ok = false;
+        const int page = n.mid(qsizetype(qstrlen(prefix))).toInt(&ok);
+        return ok && page > 0 ? UINT(page) : 0;
+    }
+    return 0;
+}
+
+UINT knownPage(const QByteArray& name, QString* error)
+{
+    const UINT page = windowsCodePage(name.toUpper());
+    if (page == 0 || !IsValidCodePage(page)) {
+        *error =
+            QStringLiteral("the code page %1 is not known here").arg(QString::fromLatin1(name));
+        return 0;
+    }
+    return page;
+}
+#endif
+
 } // namespace
 
 std::optional<QString> decodeCodePage(const QByteArray& name, const QByteArray& bytes,
@@ -63,9 +111,24 @@ std::optional<QString> decodeCodePage(const QByteArray& name, const QByteArray& 
         text[i] = QChar(char16_t(uchar(utf16[2 * i]) | (uchar(utf16[2 * i + 1]) << 8)));
     return text;
 #else
-    Q_UNUSED(bytes);
-    *error = QStringLiteral("the code page %1 is not known here").arg(QString::fromLatin1(name));
-    return std::nullopt;
+    const UINT page = knownPage(name, error);
+    if (!page) return std::nullopt;
+    if (bytes.isEmpty()) return QString();
+    // Invalid bytes are refused where the code page lets them be checked.
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int n = MultiByteToWideChar(page, flags, bytes.constData(), int(bytes.size()), nullptr, 0);
+    if (n == 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+        flags = 0;
+        n = MultiByteToWideChar(page, flags, bytes.constData(), int(bytes.size()), nullptr, 0);
+    }
+    if (n == 0) {
+        *error = QStringLiteral("the bytes are not valid in the code page");
+        return std::nullopt;
+    }
+    QString text(n, Qt::Uninitialized);
+    MultiByteToWideChar(page, flags, bytes.constData(), int(bytes.size()),
+                        reinterpret_cast<wchar_t*>(text.data()), n);
+    return text;
 #endif
 }
 
@@ -83,9 +146,25 @@ std::optional<QByteArray> encodeCodePage(const QByteArray& name, const QString& 
     if (!convert(name.constData(), "UTF-16LE", utf16, &out, error)) return std::nullopt;
     return out;
 #else
-    Q_UNUSED(text);
-    *error = QStringLiteral("the code page %1 is not known here").arg(QString::fromLatin1(name));
-    return std::nullopt;
+    const UINT page = knownPage(name, error);
+    if (!page) return std::nullopt;
+    if (text.isEmpty()) return QByteArray();
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    // No best fit: a character the page lacks is refused, not replaced.
+    BOOL replaced = FALSE;
+    const bool utf = page == 65001 || page == 54936;
+    const DWORD flags = utf ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(page, flags, wide, int(text.size()), nullptr, 0, nullptr,
+                                      utf ? nullptr : &replaced);
+    QByteArray out(n, Qt::Uninitialized);
+    if (n == 0 ||
+        WideCharToMultiByte(page, flags, wide, int(text.size()), out.data(), n, nullptr,
+                            utf ? nullptr : &replaced) == 0 ||
+        replaced) {
+        *error = QStringLiteral("a character cannot be written in the code page");
+        return std::nullopt;
+    }
+    return out;
 #endif
 }
 

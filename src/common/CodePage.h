@@ -6,10 +6,11 @@
 
 namespace zelvaro {
 
-// Text in a code page named as the C library's iconv knows it ("IBM273",
-// "ISO-8859-15", "CP1250"). Nothing, with the reason in `error`, when the
-// name is unknown here or the bytes are not valid in it. Where the C library
-// has no iconv (Windows), no code page is known.
+// Text in a code page named as an XML declaration names it ("ISO-8859-15",
+// "CP1250", "Shift_JIS"): through the C library's iconv, or on Windows
+// through the system's code pages. Nothing, with the reason in `error`, when
+// the name is unknown here or the bytes are not valid in it. (The host's
+// EBCDIC pages are HostText's own tables.)
 std::optional<QString> decodeCodePage(const QByteArray& name, const QByteArray& bytes,
                                       QString* error);
 

@@ -1,16 +1,36 @@
 #include "host/HostText.h"
 
-#include "common/CodePage.h"
 #include "common/Error.h"
+#include "host/EbcdicTables.h"
+
+#include <QHash>
+#include <map>
 
 namespace zelvaro::hosttext {
 
 namespace {
 
-QByteArray iconvName(int ccsid)
+// One code page: its bytes' characters and the way back.
+struct CodePage {
+    const char16_t* toUnicode = nullptr;
+    QHash<char16_t, char> fromUnicode;
+};
+
+const CodePage* page(int ccsid)
 {
-    return ccsid < 1000 ? QByteArray("IBM") + QByteArray::number(ccsid).rightJustified(3, '0')
-                        : QByteArray("IBM") + QByteArray::number(ccsid);
+    static std::map<int, CodePage> pages; // its entries stay where they are
+    const auto it = pages.find(ccsid);
+    if (it != pages.end()) return &it->second;
+    for (int i = 0; i < ebcdic::pageCount; ++i) {
+        if (ebcdic::pages[i].ccsid != ccsid) continue;
+        CodePage& p = pages[ccsid];
+        p.toUnicode = ebcdic::pages[i].toUnicode;
+        // The first byte of a character wins (a page lists each once).
+        for (int b = 255; b >= 0; --b)
+            if (p.toUnicode[b] != 0xFFFF) p.fromUnicode.insert(p.toUnicode[b], char(b));
+        return &p;
+    }
+    return nullptr;
 }
 
 [[noreturn]] void unknown(int ccsid, const QString& why)
@@ -21,23 +41,36 @@ QByteArray iconvName(int ccsid)
             .arg(why));
 }
 
+const CodePage& pageOrRefuse(int ccsid)
+{
+    if (ccsid <= 0 || ccsid >= 65535) unknown(ccsid, QStringLiteral("no code page"));
+    const CodePage* p = page(ccsid);
+    if (!p)
+        unknown(ccsid, QStringLiteral("the code page IBM%1 is not known here")
+                           .arg(ccsid, ccsid < 1000 ? 3 : 0, 10, QLatin1Char('0')));
+    return *p;
+}
+
 } // namespace
 
 bool known(int ccsid)
 {
-    if (ccsid <= 0 || ccsid >= 65535) return false;
-    QString why;
-    return decodeCodePage(iconvName(ccsid), QByteArray("\x40", 1), &why).has_value();
+    return ccsid > 0 && ccsid < 65535 && page(ccsid) != nullptr;
 }
 
 QString decode(const char* bytes, qsizetype size, int ccsid)
 {
-    if (ccsid <= 0 || ccsid >= 65535) unknown(ccsid, QStringLiteral("no code page"));
-    QString why;
-    const std::optional<QString> text =
-        decodeCodePage(iconvName(ccsid), QByteArray::fromRawData(bytes, size), &why);
-    if (!text) unknown(ccsid, why);
-    return *text;
+    const CodePage& p = pageOrRefuse(ccsid);
+    // The whole buffer in one pass, byte by byte through the page's table.
+    QString text(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = p.toUnicode[uchar(bytes[i])];
+        if (c == 0xFFFF)
+            unknown(ccsid, QStringLiteral("byte %1 is not valid in the code page").arg(i));
+        out[i] = c;
+    }
+    return text;
 }
 
 QByteArray encodeFixed(const QString& text, int width, int ccsid, const QString& what)
@@ -46,18 +79,17 @@ QByteArray encodeFixed(const QString& text, int width, int ccsid, const QString&
         throw HostError(QStringLiteral("%1 \"%2\" is longer than its %3 characters.")
                             .arg(what, text)
                             .arg(width));
-    if (ccsid <= 0 || ccsid >= 65535) unknown(ccsid, QStringLiteral("no code page"));
-    QString why;
-    std::optional<QByteArray> bytes = encodeCodePage(iconvName(ccsid), text, &why);
-    if (!bytes) {
-        if (!known(ccsid)) unknown(ccsid, why);
-        throw HostError(QStringLiteral("%1 \"%2\" holds a character CCSID %3 cannot hold.")
-                            .arg(what, text)
-                            .arg(ccsid));
+    const CodePage& p = pageOrRefuse(ccsid);
+    QByteArray bytes(width, char(0x40));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto it = p.fromUnicode.constFind(text[i].unicode());
+        if (it == p.fromUnicode.constEnd())
+            throw HostError(QStringLiteral("%1 \"%2\" holds a character CCSID %3 cannot hold.")
+                                .arg(what, text)
+                                .arg(ccsid));
+        bytes[i] = *it;
     }
-    // Single-byte pages: one byte a character.
-    bytes->append(QByteArray(width - bytes->size(), char(0x40)));
-    return *bytes;
+    return bytes;
 }
 
 } // namespace zelvaro::hosttext

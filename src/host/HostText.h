@@ -6,10 +6,11 @@
 namespace zelvaro {
 
 // Text in the host's single-byte EBCDIC code pages, named by CCSID (37,
-// 273, 277, 278, 280, 284, 285, 297, 500, 871, 1140 to 1149 and any other
-// the C library's iconv knows as IBM<ccsid>). The list APIs say which CCSID
-// their text is in; nothing is ever decoded in a code page the list did not
-// name. The blank is 0x40 in all of them.
+// 273, 277, 278, 280, 284, 285, 297, 500, 871, 1140 to 1149 and the others
+// of EbcdicTables, generated from the build machine's iconv: the same
+// results on every platform). The list APIs say which CCSID their text is
+// in; nothing is ever decoded in a code page the list did not name. The
+// blank is 0x40 in all of them.
 namespace hosttext {
 
 constexpr int DefaultCcsid = 37;
