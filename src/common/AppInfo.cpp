@@ -2,8 +2,13 @@
 
 #include "common/Error.h"
 
+#include <QDir>
+
 #include <QFile>
 #include <cstring>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace zelvaro {
 
@@ -30,6 +35,27 @@ bool readAppInfo(const QString& path, AppInfo& info)
     info = AppInfo();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("AppInfo\n") + f.errorString());
+#ifdef Q_OS_WIN
+    // The version resource, through the system's version functions.
+    f.close();
+    const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
+    if (size == 0) return true; // no version resource
+    QByteArray block(qsizetype(size), '\0');
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, block.data())) return true;
+    auto value = [&](const wchar_t* name) {
+        void* text = nullptr;
+        UINT length = 0;
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueW(block.constData(), key.c_str(), &text, &length) || !text)
+            return QString();
+        return QString::fromWCharArray(static_cast<const wchar_t*>(text)).trimmed();
+    };
+    info.fileVersion = value(L"FileVersion");
+    info.fileDescription = value(L"FileDescription");
+    return true;
+#endif
     const QByteArray header = f.read(64);
     // ELF64, little-endian only; anything else has no version section.
     if (header.size() < 64 ||

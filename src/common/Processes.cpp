@@ -1,9 +1,13 @@
 #include "common/Processes.h"
 
+#include <QDir>
+#include <QProcess>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 // After windows.h.
 #include <psapi.h>
+#include <shellapi.h>
 #else
 #include <cerrno>
 #include <csignal>
@@ -25,6 +29,48 @@ bool isProcessAlive(qint64 pid)
     return alive;
 #else
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+std::unique_ptr<StartedProgram> StartedProgram::start(const QString& path)
+{
+    std::unique_ptr<StartedProgram> p(new StartedProgram());
+#ifdef Q_OS_WIN
+    const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info) || !info.hProcess) return nullptr;
+    p->m_handle = info.hProcess;
+    p->m_pid = qint64(GetProcessId(info.hProcess));
+#else
+    QProcess process;
+    process.setProgram(path);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached(&p->m_pid) || p->m_pid <= 0) return nullptr;
+#endif
+    return p;
+}
+
+StartedProgram::~StartedProgram()
+{
+#ifdef Q_OS_WIN
+    if (m_handle) CloseHandle(m_handle);
+#endif
+}
+
+bool StartedProgram::running() const
+{
+#ifdef Q_OS_WIN
+    DWORD code = 0;
+    return m_handle && GetExitCodeProcess(m_handle, &code) && code == STILL_ACTIVE;
+#else
+    return isProcessAlive(m_pid);
 #endif
 }
 

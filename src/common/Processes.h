@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+#include <memory>
 
 namespace zelvaro {
 
@@ -8,6 +10,22 @@ namespace zelvaro {
 // another user counts as alive (it cannot be looked into, and must not be
 // cleaned up after).
 bool isProcessAlive(qint64 pid);
+
+// A program started on its own (it outlives this process), to wait for: on
+// Windows through ShellExecuteExW and its process handle (GetExitCodeProcess),
+// elsewhere detached, watched by its process id.
+class StartedProgram {
+public:
+    // Nothing when the program cannot be started.
+    static std::unique_ptr<StartedProgram> start(const QString& path);
+    ~StartedProgram();
+    bool running() const;
+
+private:
+    StartedProgram() = default;
+    qint64 m_pid = 0;
+    void* m_handle = nullptr; // Windows: the process handle
+};
 
 // The most memory this process has held (its peak resident or working set
 // size), in bytes; 0 when the system does not tell.

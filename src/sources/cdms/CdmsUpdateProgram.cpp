@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QThread>
 
 namespace zelvaro {
@@ -26,21 +25,16 @@ QString CdmsUpdateProgram::defaultPath()
 void CdmsUpdateProgram::run(RunUi& ui, const std::function<bool()>& shuttingDown)
 {
     ui.beginBusy();
-    // Started detached: when the application closes during the wait, the
+    // Started on its own: when the application closes during the wait, the
     // update program goes on with its work instead of being killed.
-    qint64 pid = 0;
-    QProcess process;
-    process.setProgram(m_path);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached(&pid) || pid <= 0) {
+    const std::unique_ptr<StartedProgram> program = StartedProgram::start(m_path);
+    if (!program) {
         ui.prompter().failure(QStringLiteral("Error starting CDMS Update!"));
         ui.endBusy();
         return;
     }
     // The window keeps painting and answering while the program runs.
-    while (isProcessAlive(pid) && !(shuttingDown && shuttingDown())) {
+    while (program->running() && !(shuttingDown && shuttingDown())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }

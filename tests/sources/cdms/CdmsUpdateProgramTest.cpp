@@ -12,8 +12,18 @@ using namespace zelvaro::test;
 
 namespace {
 
+// A stand-in update program that runs for `seconds`: a shell script, or on
+// Windows a copy of the test sleeper program told its seconds in a file.
 QString script(const QTemporaryDir& dir, int seconds)
 {
+#ifdef Q_OS_WIN
+    const QString path = dir.filePath("CdUpExec.exe");
+    QFile::copy(QStringLiteral(ZELVARO_TEST_SLEEPER), path);
+    QFile f(dir.filePath("CdUpExec.seconds"));
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray::number(seconds));
+    return path;
+#else
     const QString path = dir.filePath("CdUpExec");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -21,6 +31,7 @@ QString script(const QTemporaryDir& dir, int seconds)
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return path;
+#endif
 }
 
 TEST(CdmsUpdateProgram, WaitsWithEventsProcessedThenReports)
