@@ -439,8 +439,11 @@ void MainWindow::applyResizeRule()
                                                       m_xrefDotLabel, m_dotIdEdit})
         c->move(m_dotGrid->x(), c->y());
     m_xrefDotLabel->move(m_xrefDotLabel->x(), m_itemsLabel->y());
-    // The DOT ID shows its whole 35 characters; the name takes the rest.
-    const int idWidth = qMin(fontMetrics().averageCharWidth() * 35 + 10, m_dotGrid->width() / 2);
+    // The DOT ID shows its whole 35 characters (whatever the font); the
+    // name takes the rest, at least 120 pixels of it.
+    const int idWidth =
+        qMax(qMin(fontMetrics().averageCharWidth() * 35 + 10, m_dotGrid->width() - 120 - 4),
+             m_dotGrid->width() / 3);
     m_dotIdEdit->resize(idWidth, m_dotIdEdit->height());
     m_dotNameEdit->setGeometry(m_dotIdEdit->x() + idWidth + 4, m_dotNameEdit->y(),
                                qMax(120, m_dotGrid->width() - idWidth - 4),

@@ -248,10 +248,13 @@ qint64 HostConnection::runSql(const QString& sql, bool logged)
     return q.numRowsAffected();
 }
 
-void HostConnection::attachLibraries(const QString& folder)
+void HostConnection::attachLibraries(const QString& folder, const QString& engineFolder)
 {
     m_dialect.clear();
     const QDir dir(folder);
+    // The path the database engine opens: the driver's own spelling of the
+    // folder (under Wine the SQLite ODBC driver is a Linux library).
+    const QString engineDir = engineFolder.isEmpty() ? dir.absolutePath() : engineFolder;
     // Only the library the connection uses is attached: other files of the
     // folder (more libraries than SQLite attaches, a stray NOTES.db, a name
     // no library has) are none of its business. The listings read libraries
@@ -267,7 +270,7 @@ void HostConnection::attachLibraries(const QString& folder)
         const QString lib = QLatin1Char('"') + library + QLatin1Char('"');
         EmbeddedSystem::shareWithGroup(dir.absoluteFilePath(file));
         runSql(QStringLiteral("ATTACH DATABASE %1 AS %2")
-                   .arg(sqlQuote(dir.absoluteFilePath(file)), lib),
+                   .arg(sqlQuote(engineDir + QLatin1Char('/') + file), lib),
                false);
         // WAL with synchronous NORMAL: a crash of the program never loses a
         // committed statement, and each commit costs no fsync. A scratch
@@ -460,7 +463,10 @@ void HostConnection::connect()
                 }
             }
             db = QSqlDatabase(); // no copy may outlive a failure's disconnect
-            attachLibraries(QFileInfo(mainFile).absolutePath());
+            const qsizetype slash = qMax(mainFile.lastIndexOf(QLatin1Char('/')),
+                                         mainFile.lastIndexOf(QLatin1Char('\\')));
+            attachLibraries(QFileInfo(mainFile).absolutePath(),
+                            slash > 0 ? mainFile.left(slash) : QString());
         } catch (...) {
             disconnect();
             throw;

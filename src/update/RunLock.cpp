@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 namespace zelvaro {
 
@@ -15,6 +16,23 @@ namespace {
 constexpr qint64 WritingGraceMs = 2000;
 // Another host's lock: no run lasts a day.
 constexpr qint64 OtherHostTakeOverSeconds = 24 * 3600;
+// This host's name as QLockFile writes it into a lock (the computer's
+// NetBIOS name on Windows, its host name elsewhere).
+QString lockHostName()
+{
+    static const QString name = [] {
+        QTemporaryDir dir;
+        QLockFile probe(dir.filePath(QStringLiteral("probe.lock")));
+        qint64 pid = 0;
+        QString host, app;
+        if (dir.isValid() && probe.tryLock(0) && probe.getLockInfo(&pid, &host, &app) &&
+            !host.isEmpty())
+            return host;
+        return QSysInfo::machineHostName();
+    }();
+    return name;
+}
+
 } // namespace
 
 RunLock::RunLock(const QString& home)
@@ -51,7 +69,7 @@ RunLock::Result RunLock::acquire()
         // what is left unproven is an unreadable lock and another host's.
         // Another host's run may be alive on a shared home: its lock is
         // taken over only when it is older than any run lasts.
-        const bool otherHost = readable && host != QSysInfo::machineHostName();
+        const bool otherHost = readable && host.compare(lockHostName(), Qt::CaseInsensitive) != 0;
         const bool abandoned =
             otherHost && written.isValid() &&
             written.secsTo(QDateTime::currentDateTime()) > OtherHostTakeOverSeconds;

@@ -221,7 +221,11 @@ TEST(HostConnectionEmbedded, OnlyItsLibraryIsAttachedAndADamagedCatalogIsRefused
     // More libraries than SQLite attaches at once, a stray file, an odd name.
     for (int i = 2; i <= 12; ++i)
         home.createLibrary("TESTSYS", QString("CO%1DATA").arg(i, 2, 10, QLatin1Char('0')));
-    for (const char* stray : {"NOTES.db", "CO\"X.db"}) {
+    QStringList strays{"NOTES.db", "CO'X.db"};
+#ifndef Q_OS_WIN
+    strays << "CO\"X.db"; // a name Windows does not allow
+#endif
+    for (const QString& stray : strays) {
         QFile f(home.file(QString("hosts/TESTSYS/") + stray));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a library");

@@ -143,6 +143,11 @@ void setUpOdbcForProcess()
     qputenv("ODBCSYSINI", folder.toLocal8Bit());
     qputenv("ODBCINI", QDir(folder).filePath(QStringLiteral("odbc.ini")).toLocal8Bit());
     odbcHomeStorage() = home;
+#else
+    // Under Wine the data sources were written before it started (the
+    // host's unixODBC never sees variables set here): their home is named.
+    const QString home = qEnvironmentVariable("ZELVARO_TEST_ODBC_HOME");
+    if (!home.isEmpty()) odbcHomeStorage() = home;
 #endif
 }
 
