@@ -1,5 +1,6 @@
 #include "common/BatchPrompter.h"
 #include "common/CommandLine.h"
+#include "common/Platform.h"
 #include "common/StopRequest.h"
 #include "gui/MainWindow.h"
 #include "gui/QtPrompter.h"
@@ -13,13 +14,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
+#include <QSessionManager>
 #include <QTextStream>
 #include <QTimer>
+#include <csignal>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 #ifdef ZELVARO_MIMALLOC
 #include <mimalloc.h>
 #endif
@@ -121,36 +121,34 @@ int main(int argc, char** argv)
             << CommandLine::usage();
         return 2;
     }
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // A window needs a display; cron and ssh sessions have none.
-    if (!cmd.batch && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        err << "zelvaro-hazmat: no display: use UPDATE --batch for unattended runs\n";
+    if (QByteArray why; !cmd.batch && !platform::canShowWindows(&why)) {
+        err << "zelvaro-hazmat: " << why << ": use UPDATE --batch for unattended runs\n";
         return 2;
     }
-#endif
-    // Without a display the batch run still builds its window, off screen.
+    // Without a display the batch run still builds its window, never shown.
     if (cmd.batch) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (const QByteArray p = platform::batchPlatform(); !p.isEmpty())
+            qputenv("QT_QPA_PLATFORM", p);
         qInstallMessageHandler(quietOffscreen);
     }
     if (!cmd.sqlLog.isEmpty()) SqlLog::setPath(cmd.sqlLog);
     // A password the host called wrong is not tried again by a run nobody
     // watches: three nights would disable the profile.
     SignOnGuard::setUnattended(cmd.unattended());
-
-#ifdef Q_OS_UNIX
-    // The home is shared by a group (setgid folder): what the program
-    // creates there stays writable for the group.
-    ::umask(::umask(0) & ~mode_t(S_IRWXG));
-#endif
+    // The home is shared by a group: what the program creates there stays
+    // writable for the group.
+    platform::shareCreatedFilesWithGroup();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvaro-hazmat"));
     // The installed menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.zelvaro.hazmat"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.zelvaro.hazmat")));
     QApplication::setApplicationVersion(QStringLiteral(ZELVARO_VERSION));
+    // The user's session ends (log-off, shutdown) while the window runs: an
+    // update stops at its next statement as on a stop signal.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager&) { StopRequest::set(SIGTERM); });
 
     BatchPrompter batch;
     QtPrompter dialogs;

@@ -2,11 +2,13 @@
 
 namespace zelvaro {
 
-// A request from outside to stop (SIGTERM, SIGINT, Ctrl+C). The handler only
-// notes the signal: the update run looks at every statement boundary, ends
-// there, releases its lock and records itself; the program then exits with
-// 128 + the signal's number. SIGPIPE is ignored, so output lost to a closed
-// pipe (`… | head`) never stops a run.
+// A request from outside to stop: SIGTERM and SIGINT on Linux; on Windows
+// Ctrl+C (as SIGINT), Ctrl+Break, the console closed, log-off and shutdown
+// (as SIGTERM), and the window's session ending. The handler only notes it:
+// the update run looks at every statement boundary, ends there, releases its
+// lock and records itself; the program then exits with 128 + the signal's
+// number. SIGPIPE is ignored, so output lost to a closed pipe (`… | head`)
+// never stops a run.
 class StopRequest {
 public:
     static void installHandlers();

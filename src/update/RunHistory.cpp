@@ -254,7 +254,9 @@ RunHistory::Listing RunHistory::readLast(int wanted) const
     out.exists = true;
     if (QFileInfo(m_path).isDir() || !file.open(QIODevice::ReadOnly)) {
         out.error = QStringLiteral("Unable to read the run history %1: %2")
-                        .arg(QDir::toNativeSeparators(m_path), file.errorString());
+                        .arg(QDir::toNativeSeparators(m_path),
+                             QFileInfo(m_path).isDir() ? QStringLiteral("it is a folder")
+                                                       : file.errorString());
         return out;
     }
     const QByteArray text = file.readAll();

@@ -4,6 +4,7 @@
 # clean run, non-zero after a failed lookup or a service that is down.
 set -u
 demo="$1"; app="$2"
+. "$(dirname "$0")/../support/helpers.sh"
 here="$(cd "$(dirname "$0")" && pwd)"
 base=$(mktemp -d)
 home="$base/home"; svc="$base/service"
@@ -23,7 +24,7 @@ before=$(state | md5sum)
 out=$(timeout 300 "$app" UPDATE --batch --dry-run 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || { echo "dry run failed ($rc): $out"; exit 1; }
 [ "$(echo "$out" | tail -n 1)" = "Dry run: nothing was written to the host." ] || { echo "dry run ending: $out"; exit 1; }
-plan=$(echo "$out" | sed -n 's/^Plan: //p')
+plan=$(from_native "$(echo "$out" | sed -n 's/^Plan: //p')")
 [ "$(state | md5sum)" = "$before" ] && [ ! -e "$home/history.log" ] || { echo "dry run wrote to the home"; exit 1; }
 grep -q "product_id=" "$AGRIAN_TEST_LOG" || { echo "dry run made no lookups"; exit 1; }
 echo "$out" | grep -q "^Agrian lookups: [1-9]" || { echo "dry run: no lookups line: $out"; exit 1; }

@@ -3,6 +3,7 @@
 # failure message when the host library is missing.
 set -u
 demo="$1"; app="$2"
+. "$(dirname "$0")/../support/helpers.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 "$demo" "$home" --items 300 --products 60 --xrefs 40 >/dev/null || exit 1
@@ -15,7 +16,7 @@ before=$(state | md5sum)
 out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --dry-run --sql-log "$home/dry.sql" 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || { echo "dry run failed ($rc): $out"; exit 1; }
 [ "$(echo "$out" | tail -n 1)" = "Dry run: nothing was written to the host." ] || { echo "dry run ending: $out"; exit 1; }
-plan=$(echo "$out" | sed -n 's/^Plan: //p')
+plan=$(from_native "$(echo "$out" | sed -n 's/^Plan: //p')")
 [ -f "$plan" ] && [[ "$plan" == */changes/*-dry-run.csv ]] || { echo "no plan: $out"; exit 1; }
 [ "$(state | md5sum)" = "$before" ] && [ ! -e "$home/history.log" ] || { echo "dry run wrote to the home"; exit 1; }
 grep -qiE "^(insert|update|delete)" "$home/dry.sql" 2>/dev/null && { echo "dry run logged writes"; exit 1; }

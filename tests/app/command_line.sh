@@ -4,6 +4,7 @@
 # files that cannot be read say so with a non-zero status.
 set -u
 demo="$1"; app="$2"
+. "$(dirname "$0")/../support/helpers.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 "$demo" "$home" --items 20 --products 10 --xrefs 5 >/dev/null || exit 1
@@ -29,9 +30,13 @@ done
 check "--history 5" 0 '' '' -- --history 5
 check "UPDATE --batch --history" 2 '^$' 'one at a time' -- UPDATE --batch --history
 check "UPDATE --batch --list-libraries" 2 '^$' 'one at a time' -- UPDATE --batch --list-libraries
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$app" 2>&1); rc=$?
-{ [ $rc -eq 2 ] && [[ "$out" == *"no display: use UPDATE --batch for unattended runs"* ]]; } ||
-  { echo "FAIL no display: status $rc: $out"; failed=$((failed + 1)); }
+if on_windows; then
+  skip_on_windows "no display: a Windows session always has one"
+else
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$app" 2>&1); rc=$?
+  { [ $rc -eq 2 ] && [[ "$out" == *"no display: use UPDATE --batch for unattended runs"* ]]; } ||
+    { echo "FAIL no display: status $rc: $out"; failed=$((failed + 1)); }
+fi
 
 # A whole last record without its line feed is kept, and ended by the next run.
 "$app" UPDATE --batch >/dev/null 2>&1
@@ -43,11 +48,11 @@ check "a last record without its line feed" 0 'batch' '' -- --history 1
 
 # Files that cannot be read are named, with a non-zero status.
 mv "$home/history.log" "$home/history.keep"; mkdir "$home/history.log"
-check "an unreadable history" 1 '^$' "Unable to read the run history $home/history.log" -- --history
+check "an unreadable history" 1 '^$' "Unable to read the run history $(native "$home/history.log" | sed 's/\\/\\\\/g'): it is a folder" -- --history
 rmdir "$home/history.log"; mv "$home/history.keep" "$home/history.log"
 mv "$home/INVSIG.INI" "$home/INVSIG.keep"; mkdir "$home/INVSIG.INI"
-check "an unreadable settings file" 1 "Unable to read the settings file $home/INVSIG.INI: it is a folder" '' -- UPDATE --batch
+check "an unreadable settings file" 1 "Unable to read the settings file $(native "$home/INVSIG.INI" | sed 's/\\/\\\\/g'): it is a folder" '' -- UPDATE --batch
 rmdir "$home/INVSIG.INI"; mv "$home/INVSIG.keep" "$home/INVSIG.INI"
 
 [ $failed -eq 0 ] || exit 1
-echo "command line: all cases passed"
+echo "command line: all cases passed ($skipped skipped)"

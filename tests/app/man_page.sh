@@ -4,8 +4,12 @@
 set -u
 app="$1"; page="$2"
 text=$(sed 's/\\-/-/g' "$page")
+# A program that cannot run prints no options: that is a failure, not a pass.
+help=$("$app" --help) || { echo "the program did not run: --help ended with $?"; exit 1; }
+opts=$(echo "$help" | grep -oE '(^|[ [|])(--[a-z-]+|UPDATE)' | tr -d ' [|' | sort -u)
+[ -n "$opts" ] && echo "$opts" | grep -q -- "--batch" || { echo "--help printed no options: $help"; exit 1; }
 missing=0
-for opt in $("$app" --help | grep -oE '(^|[ [|])(--[a-z-]+|UPDATE)' | tr -d ' [|' | sort -u); do
+for opt in $opts; do
   echo "$text" | grep -q -- "$opt" || { echo "man page lacks $opt"; missing=1; }
 done
 [ $missing -eq 0 ] || exit 1

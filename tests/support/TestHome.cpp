@@ -1,5 +1,9 @@
 #include "support/TestHome.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include "host/HostSchema.h"
 #include "host/LibraryWriter.h"
 #include "settings/PasswordCodec.h"
@@ -154,6 +158,29 @@ void setUpOdbcForProcess()
 QString odbcTestHome()
 {
     return odbcHomeStorage();
+}
+
+bool makeSymbolicLink(const QString& target, const QString& link)
+{
+#ifdef Q_OS_WIN
+    return CreateSymbolicLinkW(
+               reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(link).utf16()),
+               reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(target).utf16()),
+               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+#else
+    return QFile::link(target, link);
+#endif
+}
+
+bool seenAsLink(const QString& link)
+{
+#ifdef Q_OS_WIN
+    const DWORD a = GetFileAttributesW(
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(link).utf16()));
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    return QFileInfo(link).isSymLink();
+#endif
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QString& value)

@@ -47,6 +47,13 @@ void setUpOdbcForProcess();
 // driver is not installed.
 QString odbcTestHome();
 
+// Makes `link` a symbolic link to `target` (relative to the link's folder):
+// on Windows a real one (CreateSymbolicLinkW), not a shortcut.
+bool makeSymbolicLink(const QString& target, const QString& link);
+// Whether the system shows `link` as a link (a reparse point on Windows):
+// Wine makes the link but shows its target's attributes.
+bool seenAsLink(const QString& link);
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
 public:

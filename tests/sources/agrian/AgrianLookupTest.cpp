@@ -257,13 +257,16 @@ TEST_F(AgrianLookupRun, NothingIsSentInClearAndNoAnswerWrittenThroughALink)
     ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
     victim.write("keep");
     victim.close();
-    ASSERT_TRUE(QFile::link("../victim.txt", m_home.file("Data/AgrianA1.xml")));
+    ASSERT_TRUE(makeSymbolicLink("../victim.txt", m_home.file("Data/AgrianA1.xml")));
+    if (!seenAsLink(m_home.file("Data/AgrianA1.xml")))
+        GTEST_SKIP() << "this system (Wine) shows a symbolic link as its target, not as a "
+                        "reparse point: the refusal cannot be seen here";
     m_prompter.shown.clear();
     const auto outcome = m_lookup.refresh("A1", 1);
     EXPECT_FALSE(outcome.gotValues);
     EXPECT_TRUE(m_prompter.shown.value(0).contains("is a symbolic link"))
         << m_prompter.shown.value(0).toStdString();
-    EXPECT_TRUE(QFileInfo(m_home.file("Data/AgrianA1.xml")).isSymLink());
+    EXPECT_TRUE(seenAsLink(m_home.file("Data/AgrianA1.xml")));
     ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
     EXPECT_EQ(victim.readAll(), "keep");
     EXPECT_EQ(stored("CDDOTTXT"), "OLD TEXT");

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace zelvaro;
@@ -91,15 +92,16 @@ TEST_F(AgrianRequestTest, ErrorStatusRedirectSlowAndRefusedCertificatesFail)
         {good("/slow"), "too slow"},                  // against the 1 s test time-out
         {good("/trickle"), "too slow"},               // 2 bytes a second is no answer either
         {env("AGRIAN_TEST_DEAD") + "/ok", "timeout"}, // no TLS handshake
-        {env("AGRIAN_TEST_FOREIGN") + "/ok", "certificate"},
-        {env("AGRIAN_TEST_WRONGNAME") + "/ok", "127.0.0.1"},
+        // OpenSSL says "certificate", Windows' Schannel "CERT_TRUST_…".
+        {env("AGRIAN_TEST_FOREIGN") + "/ok", "certificate|CERT_TRUST"},
+        {env("AGRIAN_TEST_WRONGNAME") + "/ok", "localhost"},
     };
     for (const auto& c : cases) {
         try {
             m_request.get(c.address);
             ADD_FAILURE() << c.address.toStdString() << ": no failure";
         } catch (const SourceError& e) {
-            EXPECT_TRUE(e.text().contains(c.says))
+            EXPECT_TRUE(e.text().contains(QRegularExpression(QString::fromUtf8(c.says))))
                 << c.address.toStdString() << ": " << e.text().toStdString();
         }
     }

@@ -175,12 +175,15 @@ TEST_F(AgrianRetrievalRun, ALinkInPlaceOfTheStoredAnswerIsLeftAsItIs)
 {
     serve(answer(product("1", "abe")));
     ASSERT_TRUE(QDir(m_home.path()).mkpath("Data"));
-    ASSERT_TRUE(QFile::link("../victim.txt", m_home.file("Data/Agrian.xml")));
+    ASSERT_TRUE(makeSymbolicLink("../victim.txt", m_home.file("Data/Agrian.xml")));
+    if (!seenAsLink(m_home.file("Data/Agrian.xml")))
+        GTEST_SKIP() << "this system (Wine) shows a symbolic link as its target, not as a "
+                        "reparse point: the refusal cannot be seen here";
     EXPECT_FALSE(AgrianRetrieval(m_list, m_request).run(m_ui));
     ASSERT_EQ(m_ui.prompts.shown.size(), 1);
     EXPECT_TRUE(m_ui.prompts.shown[0].startsWith("Http Post failed. "));
     EXPECT_TRUE(m_ui.prompts.shown[0].contains("is a symbolic link"));
-    EXPECT_TRUE(QFileInfo(m_home.file("Data/Agrian.xml")).isSymLink());
+    EXPECT_TRUE(seenAsLink(m_home.file("Data/Agrian.xml")));
     EXPECT_FALSE(QFile::exists(m_home.file("victim.txt")));
     EXPECT_EQ(m_list.productCount(), 0);
 }

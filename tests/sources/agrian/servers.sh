@@ -48,11 +48,11 @@ start_agrian_servers() {
     for _ in $(seq 50); do [ -s "$agrian_work/$s.port" ] && break; sleep 0.1; done
     [ -s "$agrian_work/$s.port" ] || { echo "server $s did not start"; return 1; }
   done
-  export AGRIAN_TEST_GOOD="https://127.0.0.1:$(cat "$agrian_work/good.port")"
-  export AGRIAN_TEST_FOREIGN="https://127.0.0.1:$(cat "$agrian_work/foreign.port")"
-  export AGRIAN_TEST_WRONGNAME="https://127.0.0.1:$(cat "$agrian_work/wrongname.port")"
+  export AGRIAN_TEST_GOOD="https://localhost:$(cat "$agrian_work/good.port")"
+  export AGRIAN_TEST_FOREIGN="https://localhost:$(cat "$agrian_work/foreign.port")"
+  export AGRIAN_TEST_WRONGNAME="https://localhost:$(cat "$agrian_work/wrongname.port")"
   export AGRIAN_TEST_LOG="$agrian_work/requests.log"
-  export AGRIAN_TEST_DEAD="https://127.0.0.1:$(cat "$agrian_work/dead.port")"
+  export AGRIAN_TEST_DEAD="https://localhost:$(cat "$agrian_work/dead.port")"
   export AGRIAN_TEST_DEAD_LOG="$agrian_work/dead.log"
   export ZELVARO_CA_FILE="$agrian_work/testca.pem"
 }

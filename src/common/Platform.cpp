@@ -1,0 +1,41 @@
+#include "common/Platform.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+namespace zelvaro::platform {
+
+bool canShowWindows(QByteArray* why)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        *why = "no display";
+        return false;
+    }
+#else
+    Q_UNUSED(why);
+#endif
+    return true;
+}
+
+QByteArray batchPlatform()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return "offscreen";
+#endif
+}
+
+void shareCreatedFilesWithGroup()
+{
+#ifdef Q_OS_UNIX
+    ::umask(::umask(0) & ~mode_t(S_IRWXG));
+#endif
+}
+
+} // namespace zelvaro::platform

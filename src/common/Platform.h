@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+
+// What the program does differently by platform as it starts: the few
+// process-wide settings, kept here so that main() has no platform branches.
+namespace zelvaro::platform {
+
+// Whether a window can be shown at all; false with the reason in `why` (a
+// Linux session without a display: cron, ssh). Windows always has one.
+bool canShowWindows(QByteArray* why);
+
+// The Qt platform the batch run builds its never-shown window on:
+// "offscreen" where there may be no display; empty on Windows, whose own
+// platform works in every session and has the system's fonts.
+QByteArray batchPlatform();
+
+// Files the program creates in a shared home stay writable for the home's
+// group (a setgid folder on Linux: the umask). On Windows the home's ACL,
+// inherited, decides.
+void shareCreatedFilesWithGroup();
+
+} // namespace zelvaro::platform
