@@ -34,8 +34,11 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 {
     // Nor has an unattended run a session's runtime folder (the service sets
     // one; cron does not): Qt's note about it is no news.
+    // Nor does a window that is never shown care for its DPI (a Windows
+    // platform without per-monitor awareness, Wine's, says it cannot).
     if (text.startsWith(QLatin1String("This plugin does not support")) ||
-        text.contains(QLatin1String("XDG_RUNTIME_DIR not set")))
+        text.contains(QLatin1String("XDG_RUNTIME_DIR not set")) ||
+        text.startsWith(QLatin1String("SetProcessDpiAwarenessContext")))
         return;
     QTextStream(stderr) << qFormatLogMessage(type, context, text) << Qt::endl;
 }

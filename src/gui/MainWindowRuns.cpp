@@ -29,8 +29,9 @@ bool MainWindow::takeUnattendedLock()
     m_runLock.reset();
     m_lastUpdate = refused;
     m_lastDryRun = m_dryRun;
-    if (!m_dryRun) {
-        // The refused start is recorded as a run would be.
+    // The refused start is recorded as a run would be; a home that cannot
+    // take the lock cannot take a history line either.
+    if (!m_dryRun && refused == UpdateRun::Outcome::Busy) {
         RunRecord r;
         r.started = r.ended = QDateTime::currentDateTime();
         r.startedBy = m_batch ? QStringLiteral("batch") : QStringLiteral("unattended");

@@ -57,8 +57,10 @@ RunLock::Result RunLock::acquire()
                         .arg(QDir::toNativeSeparators(m_home), QDir::toNativeSeparators(path));
         return Result::CannotCreate;
     }
-    if (m_lock->tryLock(0)) return Result::Taken;
-    if (m_lock->error() == QLockFile::LockFailedError) {
+    // A home that is no folder takes no lock (said below, with the reason).
+    const bool homeExists = QFileInfo(m_home).isDir();
+    if (homeExists && m_lock->tryLock(0)) return Result::Taken;
+    if (homeExists && m_lock->error() == QLockFile::LockFailedError) {
         qint64 pid = 0;
         QString host, app;
         const bool readable = m_lock->getLockInfo(&pid, &host, &app) && pid > 0;

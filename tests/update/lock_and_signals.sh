@@ -9,6 +9,7 @@
 # progress; a window's summary holds neither the lock nor a SIGTERM.
 set -u
 demo="$1"; app="$2"
+. "$(dirname "$0")/../support/helpers.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
@@ -46,6 +47,9 @@ CASES
 
 # A run in progress: a dry run waits for it as a second run does (status 3,
 # no plan), for its tables may be half written.
+if on_windows; then
+  skip_on_windows "a dry run during a run: the live holder here is a Linux process, which a Windows program cannot see (UpdateRunMendsTest holds the lock in a Windows process)"
+else
 rm -rf "$work/h"; cp -a "$work/base" "$work/h"
 sleep 60 &
 holder=$!
@@ -56,12 +60,14 @@ kill $holder
 echo "$out" | grep -q "Another update run is in progress (process $holder" ||
   fail "dry run during a run: $(echo "$out" | head -n 2)"
 ls "$work/h/changes/"*-dry-run.csv >/dev/null 2>&1 && fail "dry run during a run: a plan was written"
+fi
 
 # A home that cannot take the lock: status 4, the folder named, nothing created.
 out=$(ZELVARO_HOME="$work/missing" "$app" UPDATE --batch 2>&1); rc=$?
 [ $rc -eq 4 ] || fail "missing home: status $rc"
-echo "$out" | grep -q "lock file cannot be created in $work/missing: the folder does not exist" ||
+echo "$out" | grep -qF "lock file cannot be created in $(native "$work/missing"): the folder does not exist" ||
   fail "missing home: $(echo "$out" | tail -n 2)"
+[ "$(echo "$out" | wc -l)" -eq 1 ] || fail "missing home: more than the one message: $out"
 [ -e "$work/missing" ] && fail "missing home: it was created"
 
 # A pipe closed early: the run goes on to its end.
@@ -75,6 +81,9 @@ ZELVARO_HOME="$work/h" "$app" --history 1 2>/dev/null | tail -n 1 | grep -q "exi
 
 # The window's unattended run: its summary waits for OK, but neither the
 # lock nor a SIGTERM waits with it.
+if on_windows; then
+  skip_on_windows "the window's unattended run: a window under Wine needs a display, and a Windows window ends with its session (log-off), not SIGTERM"
+else
 rm -rf "$work/h"; cp -a "$work/base" "$work/h"
 ZELVARO_HOME="$work/h" "$app" UPDATE >/dev/null 2>&1 &
 pid=$!
@@ -94,6 +103,7 @@ wait $pid; rc=$?
 [ $rc -eq 143 ] || fail "window run: status $rc after SIGTERM"
 ZELVARO_HOME="$work/h" "$app" --history 1 2>/dev/null | tail -n 1 | grep -q "exit 0 *$" ||
   fail "window run: no history line"
+fi
 
 # SIGTERM mid-run, then a rerun: as a clean run.
 for h in clean termed; do
@@ -106,9 +116,9 @@ for _ in $(seq 3000); do
   [ "$(cat "$work/termed.sql" 2>/dev/null | grep -c U4ITHZD)" -ge 50 ] && break
   sleep 0.01
 done
-kill -TERM $pid
+kill -$STOP_SIGNAL $pid
 wait $pid; rc=$?
-[ $rc -eq 143 ] || fail "SIGTERM: status $rc"
+[ $rc -eq $STOP_STATUS ] || fail "SIGTERM: status $rc"
 ZELVARO_HOME="$work/termed" "$app" --history 1 2>/dev/null | tail -n 1 | grep -q "stopped: stopped by signal" ||
   fail "SIGTERM: history $(ZELVARO_HOME="$work/termed" "$app" --history 1 2>&1 | tail -n 1)"
 [ -e "$work/termed/update-run.lock" ] && fail "SIGTERM: the lock is left"
@@ -124,4 +134,4 @@ SQL
 cmp -s <(dump "$work/clean") <(dump "$work/termed") || fail "tables differ after SIGTERM and a rerun"
 
 [ $failed -eq 0 ] || exit 1
-echo "lock and signals: all cases passed"
+echo "lock and signals: all cases passed ($skipped skipped)"

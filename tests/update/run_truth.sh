@@ -9,6 +9,7 @@
 set -u
 demo="$1"; app="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/../support/helpers.sh"
 work=$(mktemp -d)
 export QT_QPA_PLATFORM=offscreen
 failed=0
@@ -33,13 +34,15 @@ out=$(ZELVARO_HOME="$home" ZELVARO_AGRIAN_URL="$AGRIAN_TEST_GOOD" "$app" UPDATE 
 t1=$(ms)
 [ $rc -eq 3 ] || fail "second run while the first waits on its source: status $rc: $(echo "$out" | tail -n 3)"
 [ $((t1 - t0)) -lt 5000 ] || fail "second run refused only after $((t1 - t0)) ms"
-echo "$out" | grep -q "Another update run is in progress (process $first" || fail "second run: $out"
+# (A Windows program's process has its own number, not the shell's.)
+if on_windows; then holder="process [0-9]*"; else holder="process $first"; fi
+echo "$out" | grep -q "Another update run is in progress ($holder" || fail "second run: $out"
 echo "$out" | grep -q "Retrieving\|DOT Records" && fail "the refused run read its source or ran: $out"
 grep -q "product_id=\|approval_date=" "$AGRIAN_TEST_LOG" 2>/dev/null && fail "the refused run asked the service"
 
 # SIGTERM while the run waits on the service: it ends now, not after 60 s.
 t0=$(ms)
-kill -TERM $first
+kill -$STOP_SIGNAL $first
 for _ in $(seq 100); do kill -0 $first 2>/dev/null || break; sleep 0.05; done
 if kill -0 $first 2>/dev/null; then
   fail "SIGTERM did not end a run waiting on its source"
@@ -47,7 +50,7 @@ if kill -0 $first 2>/dev/null; then
 fi
 wait $first; rc=$?
 t1=$(ms)
-[ $rc -eq 143 ] || fail "SIGTERM while waiting on the service: status $rc: $(tail -n 3 "$work/first.out")"
+[ $rc -eq $STOP_STATUS ] || fail "SIGTERM while waiting on the service: status $rc: $(tail -n 3 "$work/first.out")"
 echo "SIGTERM ended the waiting run in $((t1 - t0)) ms"
 ZELVARO_HOME="$home" "$app" --history 1 2>/dev/null | tail -n 1 | grep -q "stopped: stopped by signal" ||
   fail "SIGTERM while waiting: history $(ZELVARO_HOME="$home" "$app" --history 1 2>&1 | tail -n 1)"
@@ -67,6 +70,9 @@ grep -q "^Pwdv2=1" "$home/INVSIG.INI" || fail "the real run did not migrate the 
 
 # The scratch folder: leftovers of dry runs that are gone go; a full one
 # gives no plan and says which folder.
+if on_windows; then
+  skip_on_windows "the scratch folder: TMPDIR and a small tmpfs are Linux's (Windows takes TEMP, which Wine sets itself)"
+else
 mkdir -p "$work/tmp"
 full=0
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=96k tmpfs "$work/tmp" 2>/dev/null; then full=1; fi
@@ -84,6 +90,7 @@ if [ $full -eq 1 ]; then
 else
   [ $rc -eq 0 ] || fail "dry run with a scratch folder: status $rc"
   echo "full scratch folder: not checked (mounting a small tmpfs needs root)"
+fi
 fi
 
 # A run whose record cannot be written (a file where its folder should be,
@@ -120,4 +127,4 @@ ZELVARO_HOME="$home" "$app" UPDATE --batch >/dev/null 2>&1 || fail "the night af
 [ -e "$home/signon-refused.txt" ] && fail "the refused password's record is left after a good sign-on"
 
 [ $failed -eq 0 ] || exit 1
-echo "run truth: all cases passed"
+echo "run truth: all cases passed ($skipped skipped)"
