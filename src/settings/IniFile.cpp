@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Text.h"
+#include "settings/SettingsFileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -302,27 +303,12 @@ void IniFile::replaceContent(const QByteArray& bytes) const
                                 .arg(QDir::toNativeSeparators(info.absoluteFilePath()), reason));
     };
     if (!out.open(QIODevice::WriteOnly)) fail(out.errorString());
-#ifdef Q_OS_UNIX
-    // The replacement keeps the file's mode and group, so the other members
-    // of the group that shares the home keep their access; a new file is
-    // readable and writable by that group only (it holds the host password).
-    struct stat old {};
-    const QByteArray nativePath = QFile::encodeName(info.absoluteFilePath());
-    if (::stat(nativePath.constData(), &old) == 0) {
-        ::fchmod(out.handle(), old.st_mode & 07777);
-        if (::fchown(out.handle(), uid_t(-1), old.st_gid) != 0) {
-            // Not a member of the file's group: the folder's group stays.
-        }
-    } else {
-        ::fchmod(out.handle(), 0660);
-    }
-#endif
+    settingsfile::keepAccess(out, m_path);
     if (out.write(bytes) != bytes.size() || !out.flush()) fail(out.errorString());
-#ifdef Q_OS_UNIX
-    if (::fsync(out.handle()) != 0) fail(QString::fromLocal8Bit(strerror(errno)));
-#endif
-    // On Windows the commit's own flush and rename carry the same checks.
+    QString why;
+    if (!settingsfile::syncToDisk(out, &why)) fail(why);
     if (!out.commit()) fail(out.errorString());
+    settingsfile::restrictAccess(m_path);
 }
 
 } // namespace zelvaro

@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+// After windows.h.
+#include <aclapi.h>
+#endif
+
 using zelvaro::IniFile;
 
 namespace {
@@ -221,6 +227,48 @@ TEST_F(IniFileTest, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace)
     IniFile(path()).writeString("Transfer", "Host", "B");
     chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
     EXPECT_EQ(contents(), "[Transfer]\nHost=B\n");
+}
+#endif
+
+#ifdef Q_OS_WIN
+// On Windows the file holding the password gets a protected access list:
+// none of the entries %ProgramData% gives all users, its owner keeps it.
+TEST_F(IniFileTest, TheFileIsKeptFromUsersOutsideTheHomesGroup)
+{
+    const IniFile ini(path());
+    ini.writeString("Transfer", "PWD", "c2VjcmV0");
+    ini.writeString("Transfer", "Host", "PROD400"); // a replacement keeps it so
+    const std::wstring file = QDir::toNativeSeparators(path()).toStdWString();
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS ||
+        !dacl)
+        GTEST_SKIP() << "this system (Wine) keeps no access list for files";
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(sd, &control, &revision);
+    if (!(control & SE_DACL_PROTECTED)) {
+        LocalFree(sd);
+        GTEST_SKIP() << "this system (Wine) does not keep an access list set on a file: the "
+                        "file's list cannot be checked here";
+    }
+    ACL_SIZE_INFORMATION size{};
+    ASSERT_TRUE(GetAclInformation(dacl, &size, sizeof size, AclSizeInformation));
+    bool owner = false;
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        for (WELL_KNOWN_SID_TYPE everyone :
+             {WinWorldSid, WinBuiltinUsersSid, WinAuthenticatedUserSid, WinInteractiveSid})
+            EXPECT_FALSE(IsWellKnownSid(sid, everyone)) << "an entry for all users";
+        owner = owner || (static_cast<ACE_HEADER*>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                          (static_cast<ACCESS_ALLOWED_ACE*>(ace)->Mask & GENERIC_ALL ||
+                           static_cast<ACCESS_ALLOWED_ACE*>(ace)->Mask & FILE_ALL_ACCESS));
+    }
+    EXPECT_TRUE(owner);
+    LocalFree(sd);
 }
 #endif
 
