@@ -185,6 +185,7 @@ int main(int argc, char** argv)
     // The unattended job holds the home from its first step: a second run
     // started meanwhile is refused at once, before it signs on.
     if (cmd.batch && !form.takeUnattendedLock()) return batchStatus(form, batch);
+    form.adoptLegacySettings();
     form.connectHost();
     if (cmd.batch) {
         // No window at all: the show steps run by themselves and start the run.

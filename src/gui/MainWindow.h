@@ -102,6 +102,10 @@ public:
         m_dryRun = on;
         m_session.setSettingsReadOnly(on);
     }
+    // A site moving from the earlier program keeps its settings in the
+    // Windows folder: when the home has none, they are copied in (the window
+    // asks first; the batch run does it and says so).
+    void adoptLegacySettings();
     // The unattended run takes the home's run lock before anything else
     // (before it connects and reads its source); false after saying why it
     // cannot (another run holds it, or no lock file can be made).

@@ -20,6 +20,29 @@
 
 namespace zelvaro {
 
+void MainWindow::adoptLegacySettings()
+{
+    const QString legacy = Settings::legacyPath();
+    const QString home = Settings::homeDir();
+    if (legacy.isEmpty() || !QFileInfo(legacy).isFile() ||
+        QFileInfo::exists(Settings::defaultPath()))
+        return;
+    const QString from = QDir::toNativeSeparators(legacy);
+    const QString to = QDir::toNativeSeparators(home);
+    if (!m_batch &&
+        !m_prompter.confirm(QStringLiteral("The settings of the earlier program are in %1, and %2 "
+                                           "has none yet. Copy them there? (%1 is left as it is.)")
+                                .arg(from, to)))
+        return;
+    QString error;
+    if (Settings::adoptLegacy(legacy, home, &error))
+        m_prompter.message(QStringLiteral("The settings of the earlier program were copied from "
+                                          "%1 into %2; %1 is left as it is.")
+                               .arg(from, to));
+    else
+        m_prompter.failure(error);
+}
+
 bool MainWindow::takeUnattendedLock()
 {
     m_runLock = std::make_unique<RunLock>(Settings::homeDir());

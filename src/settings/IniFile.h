@@ -62,6 +62,11 @@ public:
         bool operator==(const Line&) const = default;
     };
 
+    // The whole file replaced by these bytes at once (a copy of another
+    // settings file), its access kept to the home's group. Throws
+    // SettingsError.
+    void replaceContent(const QByteArray& bytes) const;
+
 private:
     enum class Encoding { Ansi, Utf8, Utf16LE };
     struct Content {
@@ -70,7 +75,6 @@ private:
         bool endMark = false; // a Ctrl-Z after the last line
     };
     Content read() const;
-    void replaceContent(const QByteArray& bytes) const;
 
     QString m_path;
 };

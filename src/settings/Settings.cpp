@@ -1,6 +1,11 @@
 #include "settings/Settings.h"
 
+#include "common/Error.h"
+#include "settings/PasswordCodec.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace zelvaro {
 
@@ -12,7 +17,53 @@ const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 QString Settings::homeDir()
 {
     const QString env = qEnvironmentVariable("ZELVARO_HOME");
-    return env.isEmpty() ? QString::fromLatin1(DefaultHome) : env;
+    return env.isEmpty() ? defaultHome() : env;
+}
+
+QString Settings::defaultHome()
+{
+#ifdef Q_OS_WIN
+    // Machine-wide data of every user (C:\ProgramData); the installer gives
+    // the folder to the group of its users.
+    const QString data = qEnvironmentVariable("ProgramData");
+    return QDir(data.isEmpty() ? QStringLiteral("C:/ProgramData") : data)
+        .filePath(QStringLiteral("Zelvaro hazmat"));
+#else
+    return QStringLiteral("/var/lib/zelvaro-hazmat");
+#endif
+}
+
+QString Settings::legacyPath()
+{
+#ifdef Q_OS_WIN
+    const QString windows = qEnvironmentVariable("WINDIR");
+    return windows.isEmpty() ? QString() : QDir(windows).filePath(QString::fromLatin1(FileName));
+#else
+    return {};
+#endif
+}
+
+bool Settings::adoptLegacy(const QString& legacy, const QString& home, QString* error)
+{
+    const QString target = QDir(home).filePath(QString::fromLatin1(FileName));
+    if (legacy.isEmpty() || !QFileInfo(legacy).isFile() || QFileInfo::exists(target)) return false;
+    QFile from(legacy);
+    if (!from.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Unable to read %1: %2")
+                     .arg(QDir::toNativeSeparators(legacy), from.errorString());
+        return false;
+    }
+    const QByteArray bytes = from.readAll();
+    try {
+        // Written as every settings file is (its access kept to the home's
+        // group), then the password in its current form.
+        IniFile(target).replaceContent(bytes);
+        readHostPasswordMigrating(Settings(target));
+    } catch (const Error& e) {
+        *error = e.text();
+        return false;
+    }
+    return true;
 }
 
 QString Settings::defaultPath()

@@ -12,13 +12,23 @@ namespace zelvaro {
 class Settings {
 public:
     static constexpr const char* FileName = "INVSIG.INI";
-    static constexpr const char* DefaultHome = "/var/lib/zelvaro-hazmat";
 
     // The machine-wide folder shared by all users: ZELVARO_HOME when set,
-    // otherwise DefaultHome.
+    // otherwise defaultHome().
     static QString homeDir();
+    // /var/lib/zelvaro-hazmat on Linux; %ProgramData%\Zelvaro hazmat on
+    // Windows.
+    static QString defaultHome();
     // The settings file in homeDir().
     static QString defaultPath();
+
+    // Where the program this one replaces kept its settings: INVSIG.INI in
+    // the Windows folder (%WINDIR%); empty elsewhere.
+    static QString legacyPath();
+    // Copies that file into `home` when the home has no settings file yet:
+    // the copy's password is moved to the current form, the old file is
+    // left as it is. False with the reason when it cannot be copied.
+    static bool adoptLegacy(const QString& legacy, const QString& home, QString* error);
 
     Settings();
     explicit Settings(const QString& path);

@@ -98,7 +98,13 @@ TEST(SettingsHome, ZelvaroHomeOverridesTheMachineFolder)
     qputenv("ZELVARO_HOME", "/tmp/some-home");
     EXPECT_EQ(Settings::defaultPath(), "/tmp/some-home/INVSIG.INI");
     qunsetenv("ZELVARO_HOME");
+#ifdef Q_OS_WIN
+    // The machine-wide data folder of Windows, whatever drive it is on.
+    qputenv("ProgramData", "D:\\Data");
+    EXPECT_EQ(Settings::defaultPath(), "D:/Data/Zelvaro hazmat/INVSIG.INI");
+#else
     EXPECT_EQ(Settings::defaultPath(), "/var/lib/zelvaro-hazmat/INVSIG.INI");
+#endif
 }
 
 TEST_F(SettingsTest, AnUnreadablePwdv2NeitherReadsNorRewritesThePassword)
@@ -172,6 +178,47 @@ TEST(SetupValuesCheck, NothingIsStoredOtherThanItWasTyped)
     const SetupValues back = SetupValues::read(s);
     EXPECT_EQ(back.password, v.password);
     EXPECT_EQ(back.agrianPassword, "\"pw\"");
+}
+
+} // namespace
+
+namespace {
+
+// A site moving from the earlier program: its INVSIG.INI (in the Windows
+// folder) is copied into a home without one, the password moved to its
+// current form, the old file left byte for byte; a home with settings
+// keeps its own.
+TEST(LegacySettings, AreCopiedIntoAHomeWithoutSettingsAndLeftAsTheyWere)
+{
+    QTemporaryDir windows;
+    QTemporaryDir home;
+    const QString legacy = windows.filePath("INVSIG.INI");
+    QString stored;
+    const QString password = QStringLiteral("SECRET");
+    for (qsizetype i = 0; i < password.size(); ++i)
+        stored += QChar(password[i].unicode() + ushort(i + 7));
+    QFile f(legacy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("[Transfer]\r\nHost=PROD400\r\nDataLib=CO01DATA\r\nUser=NIGHT\r\nPWD=" +
+             stored.toLatin1() + "\r\n"));
+    f.close();
+    const QByteArray before = [&] {
+        QFile r(legacy);
+        r.open(QIODevice::ReadOnly);
+        return r.readAll();
+    }();
+    QString error;
+    ASSERT_TRUE(zelvaro::Settings::adoptLegacy(legacy, home.path(), &error)) << error.toStdString();
+    const zelvaro::Settings copied(home.filePath("INVSIG.INI"));
+    EXPECT_EQ(copied.readText("Transfer", "Host"), "PROD400");
+    EXPECT_EQ(copied.readText("Transfer", "Pwdv2"), "1");
+    EXPECT_EQ(zelvaro::readHostPasswordMigrating(copied), password);
+    QFile r(legacy);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), before);
+    // A home with settings of its own is not touched.
+    EXPECT_FALSE(zelvaro::Settings::adoptLegacy(legacy, home.path(), &error));
+    EXPECT_EQ(zelvaro::Settings(home.filePath("INVSIG.INI")).readText("Transfer", "Pwdv2"), "1");
 }
 
 } // namespace
