@@ -5,7 +5,7 @@
 #include "common/Prompter.h"
 #include "host/HostLister.h"
 #include "host/HostSchema.h"
-#include "host/LibraryWriter.h"
+#include "host/embedded/LibraryWriter.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "common/Error.h"
 #include "common/Text.h"
-#include "host/EmbeddedSystem.h"
 #include "host/SignOnGuard.h"
 #include "host/SqlLog.h"
+#include "host/embedded/EmbeddedSystem.h"
 #include "settings/Settings.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "host/HostRoute.h"
 #include "host/ResultTable.h"
-#include "host/SqliteDialect.h"
+#include "host/embedded/SqliteDialect.h"
 
 #include <QString>
 #include <QStringList>

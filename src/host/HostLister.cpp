@@ -3,12 +3,12 @@
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/Text.h"
-#include "host/EmbeddedProgramJob.h"
-#include "host/EmbeddedSystem.h"
 #include "host/HostConnection.h"
 #include "host/OdbcProgramJob.h"
 #include "host/SignOnGuard.h"
 #include "host/UserSpace.h"
+#include "host/embedded/EmbeddedProgramJob.h"
+#include "host/embedded/EmbeddedSystem.h"
 #include "settings/Settings.h"
 
 #include <QDir>

@@ -70,17 +70,5 @@ QStringList objectNames(const QByteArray& data);
 // 1, " ", heading 2, " ", heading 3, each without its trailing blanks.
 QStringList fieldHeadingLines(const QByteArray& data);
 
-// Writing a list, for the embedded host's list APIs.
-struct FieldEntry {
-    QString name;
-    QString headings[3];
-};
-// A space holding a list of `entrySize`-byte entries (format, API name and
-// the input parameters recorded as the host does).
-QByteArray buildList(const QString& format, const QString& api, const QByteArray& inputParameters,
-                     int entrySize, const std::vector<QByteArray>& entries, int ccsid);
-QByteArray objectEntry(const QString& name, const QString& library, const QString& type, int ccsid);
-QByteArray fieldEntry(const FieldEntry& field, int ccsid);
-
 } // namespace userspace
 } // namespace zelvaro

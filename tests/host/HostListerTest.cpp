@@ -1,9 +1,9 @@
 #include "host/HostLister.h"
 #include "common/Error.h"
-#include "host/EmbeddedProgramJob.h"
 #include "host/HostText.h"
 #include "host/OdbcProgramJob.h"
-#include "host/UserSpace.h"
+#include "host/embedded/EmbeddedProgramJob.h"
+#include "host/embedded/UserSpaceWriter.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

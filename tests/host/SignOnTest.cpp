@@ -2,11 +2,11 @@
 // sign-ons and disables a profile, a program that signs on at most once a
 // user action, lists in the host's own code page and says what is wrong.
 #include "common/Error.h"
-#include "host/EmbeddedSystem.h"
 #include "host/HostConnection.h"
 #include "host/HostLister.h"
 #include "host/ListingCommands.h"
 #include "host/SignOnGuard.h"
+#include "host/embedded/EmbeddedSystem.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestHome.h"
 

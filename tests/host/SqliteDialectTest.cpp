@@ -1,4 +1,4 @@
-#include "host/SqliteDialect.h"
+#include "host/embedded/SqliteDialect.h"
 #include "common/Error.h"
 #include "host/HostSchema.h"
 

@@ -5,7 +5,7 @@
 #endif
 
 #include "host/HostSchema.h"
-#include "host/LibraryWriter.h"
+#include "host/embedded/LibraryWriter.h"
 #include "settings/PasswordCodec.h"
 #include "settings/Settings.h"
 

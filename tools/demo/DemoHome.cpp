@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "common/Text.h"
 #include "host/HostSchema.h"
-#include "host/LibraryWriter.h"
+#include "host/embedded/LibraryWriter.h"
 #include "settings/PasswordCodec.h"
 #include "settings/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "host/EmbeddedSystem.h"
+#include "host/embedded/EmbeddedSystem.h"
 
 #include "common/Error.h"
 #include "common/Text.h"

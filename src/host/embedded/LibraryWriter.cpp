@@ -1,10 +1,10 @@
-#include "host/LibraryWriter.h"
+#include "host/embedded/LibraryWriter.h"
 
 #include "common/Error.h"
-#include "host/EmbeddedSystem.h"
 #include "host/HostSchema.h"
 #include "host/ResultTable.h"
-#include "host/SqliteDialect.h"
+#include "host/embedded/EmbeddedSystem.h"
+#include "host/embedded/SqliteDialect.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/EmbeddedSystem.h"
 #include "host/ProgramJob.h"
+#include "host/embedded/EmbeddedSystem.h"
 
-#include "host/UserSpace.h"
+#include "host/embedded/UserSpaceWriter.h"
 
 #include <QHash>
 #include <QString>

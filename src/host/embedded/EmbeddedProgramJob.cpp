@@ -1,10 +1,10 @@
-#include "host/EmbeddedProgramJob.h"
+#include "host/embedded/EmbeddedProgramJob.h"
 
 #include "common/Error.h"
 #include "common/Text.h"
 #include "host/HostConnection.h"
 #include "host/HostText.h"
-#include "host/UserSpace.h"
+#include "host/embedded/UserSpaceWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
