@@ -1,9 +1,12 @@
 #include "common/Platform.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace zelvaro::platform {
@@ -35,6 +38,16 @@ void shareCreatedFilesWithGroup()
 {
 #ifdef Q_OS_UNIX
     ::umask(::umask(0) & ~mode_t(S_IRWXG));
+#endif
+}
+
+bool folderClosedToUser(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), X_OK) != 0;
+#else
+    Q_UNUSED(folder);
+    return false;
 #endif
 }
 

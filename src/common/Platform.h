@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // What the program does differently by platform as it starts: the few
 // process-wide settings, kept here so that main() has no platform branches.
@@ -19,5 +20,10 @@ QByteArray batchPlatform();
 // group (a setgid folder on Linux: the umask). On Windows the home's ACL,
 // inherited, decides.
 void shareCreatedFilesWithGroup();
+
+// Whether `folder` exists but this user may not enter it (Linux: no search
+// permission, as for a user not yet in the home's group), which hides the
+// files in it. On Windows a folder denied is not seen as existing.
+bool folderClosedToUser(const QString& folder);
 
 } // namespace zelvaro::platform

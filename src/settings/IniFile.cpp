@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "common/Error.h"
+#include "common/Platform.h"
 #include "common/Text.h"
 #include "settings/SettingsFileAccess.h"
 
@@ -8,13 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace zelvaro {
 
@@ -135,12 +129,10 @@ QString IniFile::readProblem() const
 {
     const QFileInfo info(m_path);
     if (!info.exists()) {
-#ifdef Q_OS_UNIX
         const QString folder = info.absolutePath();
-        if (QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), X_OK) != 0)
+        if (platform::folderClosedToUser(folder))
             return QStringLiteral("no permission to enter the folder %1")
                 .arg(QDir::toNativeSeparators(folder));
-#endif
         return {};
     }
     if (info.isDir()) return QStringLiteral("it is a folder");

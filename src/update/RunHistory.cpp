@@ -1,10 +1,7 @@
 #include "update/RunHistory.h"
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 #include "common/ChangeReport.h"
+#include "common/Platform.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -241,14 +238,12 @@ RunHistory::Listing RunHistory::readLast(int wanted) const
         // A folder this user may not enter hides the file: that is not "no
         // run recorded".
         const QString folder = QFileInfo(m_path).absolutePath();
-#ifdef Q_OS_UNIX
-        if (QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), X_OK) != 0)
+        if (platform::folderClosedToUser(folder))
             out.error =
                 QStringLiteral("Unable to read the run history %1: no permission to "
                                "enter the folder %2 (is this user in its group? a new "
                                "login is needed after adduser)")
                     .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(folder));
-#endif
         return out;
     }
     out.exists = true;
