@@ -439,10 +439,12 @@ void MainWindow::applyResizeRule()
                                                       m_xrefDotLabel, m_dotIdEdit})
         c->move(m_dotGrid->x(), c->y());
     m_xrefDotLabel->move(m_xrefDotLabel->x(), m_itemsLabel->y());
-    // The DOT ID shows its whole 35 characters (whatever the font); the
-    // name takes the rest, at least 120 pixels of it.
+    // The DOT ID shows its whole 35 characters where the grid is wide
+    // enough (whatever the font); the name takes the rest, and the
+    // position-to edit, which stands where the name starts, stays inside.
+    const int rest = qMax(120, m_dotPositionEdit->width());
     const int idWidth =
-        qMax(qMin(fontMetrics().averageCharWidth() * 35 + 10, m_dotGrid->width() - 120 - 4),
+        qMax(qMin(fontMetrics().averageCharWidth() * 35 + 10, m_dotGrid->width() - rest - 4),
              m_dotGrid->width() / 3);
     m_dotIdEdit->resize(idWidth, m_dotIdEdit->height());
     m_dotNameEdit->setGeometry(m_dotIdEdit->x() + idWidth + 4, m_dotNameEdit->y(),
