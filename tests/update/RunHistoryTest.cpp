@@ -109,7 +109,8 @@ TEST(RunHistory, MalformedLinesAreSkippedWithANote)
 TEST(RunHistory, AWriterKilledMidRunLeavesOnlyWholeLines)
 {
 #ifndef Q_OS_UNIX
-    GTEST_SKIP() << "forks a writer";
+    GTEST_SKIP() << "kills a writer made with fork(), which Windows has not (the lock file that "
+                    "serves Windows is taken over as in RunLock)";
 #else
     TestHome home;
     const QString path = home.file("history.log");
