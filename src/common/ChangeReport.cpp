@@ -114,6 +114,62 @@ ChangeReport::ChangeReport() = default;
 
 ChangeReport::~ChangeReport() = default;
 
+QString ChangeReport::tableWords(const QString& table)
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("U4ITMMR"), QStringLiteral("Item master")},
+        {QStringLiteral("U4CDMSDOT"), QStringLiteral("DOT table")},
+        {QStringLiteral("U4CDMSXRF"), QStringLiteral("Cross reference")},
+        {QStringLiteral("U4ITHZD"), QStringLiteral("Hazard file")}};
+    return words.value(table, table);
+}
+
+QString ChangeReport::columnWords(const QString& table, const QString& column)
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("IMASUB"), QStringLiteral("EPA number")},
+        {QStringLiteral("IMPROD"), QStringLiteral("Item")},
+        {QStringLiteral("CDITEM"), QStringLiteral("Product ID")},
+        {QStringLiteral("CDNAME"), QStringLiteral("Product name")},
+        {QStringLiteral("CDCNAME"), QStringLiteral("Common name")},
+        {QStringLiteral("CDEPA#"), QStringLiteral("EPA number")},
+        {QStringLiteral("CDMANF"), QStringLiteral("Manufacturer")},
+        {QStringLiteral("CDPLAC"), QStringLiteral("Placard")},
+        {QStringLiteral("CDDOTTXT"), QStringLiteral("DOT text")},
+        {QStringLiteral("CXAGITEM"), QStringLiteral("Item")},
+        {QStringLiteral("CXCDMSID"), QStringLiteral("Product name")},
+        {QStringLiteral("CXCDMSPID"), QStringLiteral("Product ID")},
+        {QStringLiteral("CXNAME"), QStringLiteral("Link name")},
+        {QStringLiteral("CXUM"), QStringLiteral("Unit")},
+        {QStringLiteral("CXFACT"), QStringLiteral("Factor")},
+        {QStringLiteral("HZPROD"), QStringLiteral("Item")},
+        {QStringLiteral("HZDS1"), QStringLiteral("Hazard text 1")},
+        {QStringLiteral("HZDS2"), QStringLiteral("Hazard text 2")},
+        {QStringLiteral("HZDS3"), QStringLiteral("Hazard text 3")},
+        {QStringLiteral("HZCLAS"), QStringLiteral("Hazard class")},
+        {QStringLiteral("HZFACT"), QStringLiteral("Factor")},
+        {QStringLiteral("HZCRPD"), QStringLiteral("Crop code")}};
+    Q_UNUSED(table); // the ERP's column names are unique across its tables
+    return words.value(column, column);
+}
+
+QString ChangeReport::countsText(const std::vector<Change>& changes)
+{
+    QStringList tables;
+    for (const Change& c : changes)
+        if (c.kind != Kind::Note && !tables.contains(c.table)) tables << c.table;
+    if (tables.isEmpty()) return QStringLiteral("No changes");
+    QStringList lines;
+    for (const QString& t : tables) {
+        QStringList parts;
+        for (const Kind k : {Kind::Added, Kind::Changed, Kind::Deleted})
+            if (const int n = rowsOf(changes, t, k))
+                parts << QStringLiteral("%1 %2").arg(n).arg(kindName(k));
+        lines << tableWords(t) + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString ChangeReport::kindName(Kind kind)
 {
     switch (kind) {

@@ -109,6 +109,14 @@ public:
                      bool lastLineMayBeCut = false);
     static QString kindName(Kind kind);
 
+    // What a person calls a table or a column of the ERP ("Hazard file",
+    // "Hazard text 1", "EPA number"); the name itself when it has no word.
+    static QString tableWords(const QString& table);
+    static QString columnWords(const QString& table, const QString& column);
+    // Rows added, changed and deleted by table, in words ("Hazard file: 70
+    // added, 199 changed"), one table a line; "No changes" when none.
+    static QString countsText(const std::vector<Change>& changes);
+
 private:
     void add(Change change);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ChangeReport.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -44,6 +46,29 @@ public:
     // text), for a log: the batch run prints it on a line of its own; a
     // window, whose message boxes keep their designed texts, shows nothing.
     virtual void detail(const QString& text) { Q_UNUSED(text); }
+
+    // A change report or a plan under a title: the window shows it in words,
+    // sortable and filterable, with the file to open; elsewhere the title
+    // and the counts are said.
+    virtual void showChanges(const QString& title, const std::vector<ChangeReport::Change>& changes,
+                             const QString& csvPath)
+    {
+        Q_UNUSED(csvPath);
+        message(title + QLatin1Char('\n') + ChangeReport::countsText(changes));
+    }
+
+    // One line of a run's summary table: what (an item or a product) and why.
+    struct SummaryRow {
+        QString what;
+        QString reason;
+    };
+    // The summary of an update run: its designed text, then (in the window)
+    // the items and products it names as a table with the reason for each.
+    virtual void showSummary(const QString& text, const std::vector<SummaryRow>& rows)
+    {
+        Q_UNUSED(rows);
+        message(text);
+    }
 };
 
 // Passes everything on to another prompter and counts the failures shown
@@ -74,6 +99,15 @@ public:
         return m_target.showTable(title, headers, rows, openCaption);
     }
     void detail(const QString& text) override { m_target.detail(text); }
+    void showChanges(const QString& title, const std::vector<ChangeReport::Change>& changes,
+                     const QString& csvPath) override
+    {
+        m_target.showChanges(title, changes, csvPath);
+    }
+    void showSummary(const QString& text, const std::vector<SummaryRow>& rows) override
+    {
+        m_target.showSummary(text, rows);
+    }
     int failures() const { return m_failures; }
 
 private:

@@ -156,8 +156,6 @@ public Q_SLOTS:
     void showRunHistory();
     // Help, "Change report…": the newest run's change report as a table.
     void showChangeReport();
-    // A change report (or a dry run's plan) as a table under a title.
-    void showChangeTable(const QString& title, const std::vector<ChangeReport::Change>& changes);
     void showAbout();
 
 Q_SIGNALS:

@@ -144,9 +144,9 @@ void MainWindow::showReportOf(const RunRecord& run)
         m_prompter.failure(error);
         return;
     }
-    showChangeTable(
+    m_prompter.showChanges(
         QStringLiteral("Change report %1 (%2 rows changed)").arg(run.report).arg(run.changedRows),
-        changes);
+        changes, path);
 }
 
 void MainWindow::showChangeReport()
@@ -163,19 +163,6 @@ void MainWindow::showChangeReport()
         }
     }
     m_prompter.message(QStringLiteral("No update run with a change report is recorded."));
-}
-
-void MainWindow::showChangeTable(const QString& title,
-                                 const std::vector<ChangeReport::Change>& changes)
-{
-    std::vector<QStringList> rows;
-    rows.reserve(changes.size());
-    for (const ChangeReport::Change& c : changes)
-        rows.push_back({c.table, c.key, c.column, c.oldValue, c.newValue});
-    m_prompter.showTable(title,
-                         {QStringLiteral("table"), QStringLiteral("key"), QStringLiteral("column"),
-                          QStringLiteral("old"), QStringLiteral("new")},
-                         rows);
 }
 
 UpdateRun::Outcome MainWindow::updateOnce()
@@ -230,17 +217,18 @@ void MainWindow::previewUpdate()
         std::vector<ChangeReport::Change> changes;
         QString error;
         if (ChangeReport::read(report.reportPath, &changes, &error))
-            showChangeTable(QStringLiteral("Plan: %1 rows (%2 columns) would change (DOT records "
-                                           "added %3, updated %4; hazard file records added %5, "
-                                           "updated %6; item master records updated %7)")
-                                .arg(report.changedRows)
-                                .arg(report.changedColumns)
-                                .arg(report.dotAdded)
-                                .arg(report.dotUpdated)
-                                .arg(report.hazardAdded)
-                                .arg(report.hazardUpdated)
-                                .arg(report.itemsUpdated),
-                            changes);
+            m_prompter.showChanges(
+                QStringLiteral("Plan: %1 rows (%2 columns) would change (DOT records "
+                               "added %3, updated %4; hazard file records added %5, "
+                               "updated %6; item master records updated %7)")
+                    .arg(report.changedRows)
+                    .arg(report.changedColumns)
+                    .arg(report.dotAdded)
+                    .arg(report.dotUpdated)
+                    .arg(report.hazardAdded)
+                    .arg(report.hazardUpdated)
+                    .arg(report.itemsUpdated),
+                changes, report.reportPath);
         else
             m_prompter.failure(error);
     }

@@ -1,6 +1,8 @@
 #include "gui/QtPrompter.h"
 
+#include "gui/ChangeReportDialog.h"
 #include "gui/ErrorInfoDialog.h"
+#include "gui/RunSummaryDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -21,7 +23,7 @@ namespace {
 
 // The application's title, the caption of every message box. Not Qt's
 // display name: on X11 that is appended to every window's title.
-const QString MessageTitle = QStringLiteral("CDMS / Zelvaro Software Interface");
+const QString MessageTitle = QStringLiteral("Zelvaro hazmat interface");
 
 // A message box grows with its text and can outgrow the screen (a summary
 // can name thousands of items): long texts are shown, unchanged, in a
@@ -141,6 +143,24 @@ int QtPrompter::showTable(const QString& title, const QStringList& headers,
     dialog.resize(qMax(width, 480), 420);
     dialog.exec();
     return chosen;
+}
+
+void QtPrompter::showChanges(const QString& title, const std::vector<ChangeReport::Change>& changes,
+                             const QString& csvPath)
+{
+    ChangeReportDialog dialog(title, changes, csvPath, m_parent);
+    dialog.exec();
+}
+
+void QtPrompter::showSummary(const QString& text, const std::vector<SummaryRow>& rows)
+{
+    // A summary naming nothing is the designed message box.
+    if (rows.empty()) {
+        message(text);
+        return;
+    }
+    RunSummaryDialog dialog(text, rows, m_parent);
+    dialog.exec();
 }
 
 } // namespace zelvaro

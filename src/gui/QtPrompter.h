@@ -17,6 +17,9 @@ public:
     int showTable(const QString& title, const QStringList& headers,
                   const std::vector<QStringList>& rows,
                   const QString& openCaption = QString()) override;
+    void showChanges(const QString& title, const std::vector<ChangeReport::Change>& changes,
+                     const QString& csvPath) override;
+    void showSummary(const QString& text, const std::vector<SummaryRow>& rows) override;
 
 private:
     QWidget* m_parent = nullptr;

@@ -45,8 +45,8 @@ QString joined(const QStringList& quoted)
 
 // What one run has found so far.
 struct UpdateRun::Tally {
-    int refused = 0;        // DOT rows the host refused or that changed nothing
-    QStringList notWritten; // quoted product IDs
+    int refused = 0;                    // DOT rows the host refused or that changed nothing
+    std::vector<NotUpdated> notWritten; // product IDs and why
     QSet<QString> notWrittenIds;
     std::vector<bool> reached;    // by cross-reference table row: brought up to date
     QHash<QString, int> winnerOf; // trimmed item -> table row of its last link
@@ -59,11 +59,11 @@ struct UpdateRun::Tally {
     std::vector<char> lookedUp; // by list row: the service's values are in it
     bool lookupFailureShown = false;
 
-    void productNotWritten(const QString& id)
+    void productNotWritten(const QString& id, const QString& reason)
     {
         if (notWrittenIds.contains(id)) return;
         notWrittenIds.insert(id);
-        notWritten << quotedForMessage(id);
+        notWritten.push_back({id, reason});
     }
     void name(const QString& item, const QString& reason)
     {
@@ -85,12 +85,22 @@ UpdateRun::UpdateRun(HostTables& session, DotList& dotList, UpdateCounters& coun
 {
 }
 
-QString UpdateRun::summaryText(const Report& r)
+QString UpdateRun::summaryText(const Report& r, bool preview)
 {
     QStringList items;
     for (const NotUpdated& n : r.notUpdated)
         items << quotedForMessage(n.item);
+    QStringList products;
+    for (const NotUpdated& n : r.productsNotWritten)
+        products << quotedForMessage(n.item);
+    auto quoted = [](const QStringList& list) {
+        QStringList q;
+        for (const QString& s : list)
+            q << quotedForMessage(s);
+        return q;
+    };
     QString text =
+        (preview ? QStringLiteral("Preview: nothing was written to the host.\n") : QString()) +
         QStringLiteral("DOT Records\n  Added - ") + QString::number(r.dotAdded) +
         QStringLiteral("\n") + QStringLiteral("  Updated - ") + QString::number(r.dotUpdated) +
         QStringLiteral("\n") + QStringLiteral("Hazard file Records:") + QStringLiteral("\n") +
@@ -98,12 +108,33 @@ QString UpdateRun::summaryText(const Report& r)
         QStringLiteral("  Updated - ") + QString::number(r.hazardUpdated) + QStringLiteral("\n") +
         QStringLiteral("Item master Records:\n  Updated - ") + QString::number(r.itemsUpdated) +
         QStringLiteral("\n") + QStringLiteral("Items not updated ") + joined(items);
-    if (!r.productsNotWritten.isEmpty())
-        text += QStringLiteral("\nProducts not written ") + joined(r.productsNotWritten);
+    if (!products.isEmpty()) text += QStringLiteral("\nProducts not written ") + joined(products);
     if (!r.linkedTwice.isEmpty())
-        text += QStringLiteral("\nItems linked to more than one product ") + joined(r.linkedTwice);
-    if (!r.textCut.isEmpty()) text += QStringLiteral("\nHazard text cut ") + joined(r.textCut);
+        text += QStringLiteral("\nItems linked to more than one product ") +
+                joined(quoted(r.linkedTwice));
+    if (!r.textCut.isEmpty())
+        text += QStringLiteral("\nHazard text cut ") + joined(quoted(r.textCut));
     return text;
+}
+
+std::vector<Prompter::SummaryRow> UpdateRun::summaryRows(const Report& r)
+{
+    std::vector<Prompter::SummaryRow> rows;
+    for (const NotUpdated& n : r.notUpdated)
+        rows.push_back({QStringLiteral("Item ") + printable(trimmed(n.item)),
+                        QStringLiteral("not updated: ") + n.reason});
+    for (const NotUpdated& n : r.productsNotWritten)
+        rows.push_back({QStringLiteral("Product ") + printable(trimmed(n.item)),
+                        QStringLiteral("not written: ") + n.reason});
+    for (const QString& item : r.linkedTwice)
+        rows.push_back({QStringLiteral("Item ") + printable(trimmed(item)),
+                        QStringLiteral("linked to more than one product: the last link's values "
+                                       "were written")});
+    for (const QString& item : r.textCut)
+        rows.push_back({QStringLiteral("Item ") + printable(trimmed(item)),
+                        QStringLiteral("hazard text cut: it does not fit the three lines (the "
+                                       "change report holds it whole)")});
+    return rows;
 }
 
 bool UpdateRun::isUnresolved(const DotList& list, int row, bool agrianMode)
@@ -224,7 +255,7 @@ void UpdateRun::planLinks(Tally& tally)
         const auto known = productOf.constFind(item);
         if (known != productOf.constEnd() && *known != id && !twice.contains(item)) {
             twice.insert(item);
-            tally.linkedTwice << quotedForMessage(t.text(row, itemCol));
+            tally.linkedTwice << t.text(row, itemCol);
         }
         productOf.insert(item, id);
         tally.winnerOf.insert(item, row);
@@ -238,7 +269,7 @@ void UpdateRun::noteItem(Tally& tally, HazardUpdate& hazard, const QString& item
     const QString key = trimmed(item);
     if (hazard.lastTextCut() && !tally.cutSeen.contains(key)) {
         tally.cutSeen.insert(key);
-        tally.cut << quotedForMessage(item);
+        tally.cut << item;
     }
     if (!hazard.lastFailure().isEmpty()) {
         tally.refusedItems.insert(key);
@@ -287,7 +318,8 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
         // A row the source could not resolve holds no label data: writing it
         // would blank the product's good data.
         if (isUnresolved(m_list, r, agrian)) {
-            tally.productNotWritten(id);
+            tally.productNotWritten(id, QStringLiteral("the source gave no label data for it "
+                                                       "(no DOT text)"));
             continue;
         }
 
@@ -305,7 +337,9 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
         // only with the service's values: a row kept without them would
         // carry a blank DOT text into its items.
         if (agrian && !exists && hasItems && !lookedUp) {
-            tally.productNotWritten(id); // its items keep their lines and are named
+            // Its items keep their lines and are named.
+            tally.productNotWritten(id, QStringLiteral("the service gave no values for this new "
+                                                       "product"));
             continue;
         }
 
@@ -314,6 +348,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
         const QString reportKey =
             rtrimBlanks(storedId) + QLatin1Char(';') + rtrimBlanks(storedName);
         bool written = true;
+        QString refusal; // the host's words when it refused the DOT row
         if (exists) {
             // What the update would write, column by column, against what
             // the row holds: nothing is sent for a row that holds it already.
@@ -369,6 +404,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
                 } catch (const Error& e) {
                     if (endsRun(e)) throw;
                     written = false; // the connection has logged a refusal
+                    refusal = QStringLiteral("write refused: ") + e.text();
                     ui.prompter().detail(
                         QStringLiteral("product %1 (%2): %3")
                             .arg(printable(trimmedId), printable(trimmed(name)), e.text()));
@@ -406,6 +442,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
             } catch (const Error& e) {
                 if (endsRun(e)) throw;
                 written = false;
+                refusal = QStringLiteral("insert refused: ") + e.text();
                 m_list.append(r, QStringLiteral("U4VITEM"));
                 ui.dotListRowChanged(r);
             }
@@ -420,7 +457,9 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
         // pass writes them from it.
         if (!written) {
             ++tally.refused;
-            tally.productNotWritten(id);
+            tally.productNotWritten(id, refusal.isEmpty() ? QStringLiteral("the host refused its "
+                                                                           "DOT row")
+                                                          : refusal);
             continue;
         }
 
@@ -619,7 +658,10 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         ui.beginBusy();
         busy = true;
         ui.setTabsEnabled(false);
-        ui.openProgress(QStringLiteral("Updating Zelvaro CDMS D.O.T Table"), m_list.productCount());
+        ui.openProgress(m_dryRun ? QStringLiteral("Preview: updating a copy of the Zelvaro CDMS "
+                                                  "D.O.T Table (nothing is written)")
+                                 : QStringLiteral("Updating Zelvaro CDMS D.O.T Table"),
+                        m_list.productCount());
 
         if (lookups.installed()) {
             // Which products are linked: the cross reference as it stands.
@@ -649,7 +691,8 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         ui.endBusy();
         busy = false;
         ui.setTabsEnabled(true);
-        ui.setStatus(QStringLiteral("AS400 CDMS data has been updated"));
+        ui.setStatus(m_dryRun ? QStringLiteral("Preview: nothing written")
+                              : QStringLiteral("AS400 CDMS data has been updated"));
         completionPass(hazard, tally);
     } catch (const Error& e) {
         // Outside the guarded statements (no connection, a library locked by
@@ -679,13 +722,13 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     // change it listed got through (written and looked up): otherwise the
     // next run asks again.
     if (ui.agrianMode() && m_list.retrievalDate().isValid() && !tally.lookupFailureShown &&
-        tally.notWritten.isEmpty())
+        tally.notWritten.empty())
         Settings().writeDateTime(QStringLiteral("Agrian"), QStringLiteral("DownloadDate"),
                                  QDateTime(m_list.retrievalDate(), QTime(0, 0)));
     // The summary may wait for OK all night (a window's unattended run): the
     // next run, the nightly service's, need not wait for it.
     lock.release();
-    ui.prompter().message(summaryText(m_report));
+    ui.prompter().showSummary(summaryText(m_report, m_dryRun), summaryRows(m_report));
     return Outcome::Done;
 }
 

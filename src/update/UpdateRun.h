@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ChangeReport.h"
+#include "common/Prompter.h"
 #include "update/HazardUpdate.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@ namespace zelvaro {
 class AgrianLookup;
 class DotList;
 class HostTables;
-class Prompter;
 class RunLock;
 class RunUi;
 
@@ -70,10 +70,11 @@ public:
         QString reportError;     // why the change report could not be written
         std::vector<ChangeReport::Change> changes;
         std::vector<NotUpdated> notUpdated;
-        QStringList productsNotWritten; // quoted IDs
-        QStringList linkedTwice;        // quoted items linked to several products
-        QStringList textCut;            // quoted items whose hazard text did not fit
-        QString stopReason;             // why a stopped or refused run ended
+        std::vector<NotUpdated> productsNotWritten; // product IDs, and why
+        QStringList
+            linkedTwice;     // items (as the cross reference holds them) linked to several products
+        QStringList textCut; // items whose hazard text did not fit
+        QString stopReason;  // why a stopped or refused run ended
     };
     const Report& lastReport() const { return m_report; }
 
@@ -100,8 +101,11 @@ public:
     void setPrivateTables(bool on) { m_privateTables = on; }
 
     // The summary text shown at the end of a run: the counts, then the
-    // items not updated and the lists that are not empty.
-    static QString summaryText(const Report& report);
+    // items not updated and the lists that are not empty (a preview's
+    // first says that nothing was written).
+    static QString summaryText(const Report& report, bool preview = false);
+    // The same lists as rows of a table: what, and why.
+    static std::vector<Prompter::SummaryRow> summaryRows(const Report& report);
     // A list row the source could not resolve: the names library found
     // nothing beyond the name, or (CDMS) the product has no DOT text.
     static bool isUnresolved(const DotList& list, int row, bool agrianMode);

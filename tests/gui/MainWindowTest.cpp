@@ -320,21 +320,19 @@ TEST_F(MainWindowTest, EachUpdateRunLeavesAHistoryLineThatHelpShowsNewestFirst)
     m_prompter.shown.clear();
     child<QAction>(*form, "ChangeReport1")->trigger();
     ASSERT_EQ(m_prompter.shown.size(), 1);
-    EXPECT_TRUE(m_prompter.shown[0].startsWith("table: Change report "))
+    EXPECT_TRUE(m_prompter.shown[0].startsWith("changes: Change report "))
         << m_prompter.shown[0].toStdString();
-    EXPECT_EQ(m_prompter.tableHeaders, QStringList({"table", "key", "column", "old", "new"}));
+    EXPECT_TRUE(m_prompter.lastCsvPath.endsWith(".csv")); // the file the viewer opens
     // A run chosen in the history shows its own report (the stopped run
     // reports what it changed before it stopped: nothing).
     const QString newest = m_prompter.shown[0].section(' ', 3, 3);
     m_prompter.shown.clear();
-    m_prompter.tableChoices = {1, -1, 0, -1};
+    m_prompter.tableChoices = {1, 0};
     child<QAction>(*form, "RunHistory1")->trigger();
     child<QAction>(*form, "RunHistory1")->trigger();
-    EXPECT_EQ(m_prompter.tableOpenCaptions.last(), "");
-    EXPECT_EQ(m_prompter.tableOpenCaptions.value(m_prompter.tableOpenCaptions.size() - 2),
-              "Change report");
+    EXPECT_EQ(m_prompter.tableOpenCaptions.last(), "Change report");
     ASSERT_EQ(m_prompter.shown.size(), 4) << m_prompter.shown.join("\n").toStdString();
-    EXPECT_TRUE(m_prompter.shown[1].startsWith("table: Change report "));
+    EXPECT_TRUE(m_prompter.shown[1].startsWith("changes: Change report "));
     EXPECT_NE(m_prompter.shown[1], m_prompter.shown[3]);
     EXPECT_EQ(m_prompter.shown[3].section(' ', 3, 3), newest);
 }
@@ -350,9 +348,13 @@ TEST_F(MainWindowTest, PreviewUpdateFollowsTheUpdateButtonAndLeavesNoHistory)
     m_prompter.shown.clear();
     preview->trigger();
     ASSERT_EQ(m_prompter.shown.size(), 3) << m_prompter.shown.join("\n").toStdString();
-    EXPECT_TRUE(m_prompter.shown[0].startsWith("DOT Records\n"));
-    EXPECT_TRUE(m_prompter.shown[1].startsWith("table: Plan: 0 rows (0 columns) would change (DOT "
-                                               "records added 0, updated 0;"))
+    // Everything a preview shows says it is one.
+    EXPECT_TRUE(m_prompter.shown[0].startsWith("Preview: nothing was written to the host.\nDOT "
+                                               "Records\n"));
+    EXPECT_EQ(form->statusText(1), "Preview: nothing written");
+    EXPECT_TRUE(
+        m_prompter.shown[1].startsWith("changes: Plan: 0 rows (0 columns) would change (DOT "
+                                       "records added 0, updated 0;"))
         << m_prompter.shown[1].toStdString();
     EXPECT_TRUE(m_prompter.shown[2].contains("-dry-run.csv\n"));
     EXPECT_TRUE(m_prompter.shown[2].endsWith("\nDry run: nothing was written to the host."));

@@ -36,6 +36,18 @@ public:
         return tableChoices.isEmpty() ? -1 : tableChoices.takeFirst();
     }
     void detail(const QString& text) override { details << text; }
+    void showChanges(const QString& title, const std::vector<ChangeReport::Change>& changes,
+                     const QString& csvPath) override
+    {
+        shown << "changes: " + title;
+        lastChanges = changes;
+        lastCsvPath = csvPath;
+    }
+    void showSummary(const QString& text, const std::vector<SummaryRow>& rows) override
+    {
+        shown << text;
+        summaryRows = rows;
+    }
     QStringList shown;
     QStringList details;
     std::vector<ErrorReport> reports;
@@ -45,6 +57,9 @@ public:
     QStringList tableOpenCaptions; // per table shown
     QList<int> tableChoices;       // rows to open, in order; then none
     QList<bool> noDefaults;        // per question: No was the default
+    std::vector<ChangeReport::Change> lastChanges;
+    QString lastCsvPath;
+    std::vector<SummaryRow> summaryRows; // of the last summary
 };
 
 } // namespace zelvaro::test
