@@ -37,7 +37,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     icon->setScaledContents(true);
     QFont bold = font();
     bold.setBold(true);
-    m_product = new QLabel(QStringLiteral("CDMS to Zelvaro Interface"), m_panel);
+    m_product = new QLabel(QStringLiteral("Zelvaro hazmat interface"), m_panel);
     m_product->setObjectName(QStringLiteral("ProductName"));
     m_product->setFont(bold);
     m_product->move(8, 96);

@@ -121,7 +121,7 @@ void MainWindow::showRunHistory()
     }
     std::vector<QStringList> rows;
     for (auto it = listing.records.rbegin(); it != listing.records.rend(); ++it)
-        rows.push_back(RunHistory::cells(*it));
+        rows.push_back(RunHistory::friendlyCells(*it));
     const int chosen =
         m_prompter.showTable(QStringLiteral("Run history"), RunHistory::columnTitles(), rows,
                              QStringLiteral("Change report"));

@@ -87,7 +87,7 @@ SetupDialog::SetupDialog(HostLister& link, Prompter& prompter, QWidget* parent)
     m_download = named(new QDateEdit(this), "dtDownload");
     m_download->setCalendarPopup(true);
     m_agrianLabels[0] = named(new QLabel(QStringLiteral("Agrian User ID"), this), "Label5");
-    m_agrianLabels[1] = named(new QLabel(QStringLiteral("Agrain Password"), this), "Label6");
+    m_agrianLabels[1] = named(new QLabel(QStringLiteral("Agrian Password"), this), "Label6");
     m_agrianLabels[2] = named(new QLabel(QStringLiteral("Last Download Date"), this), "Label7");
     agrian->addRow(m_agrianLabels[0], m_agrianUser);
     agrian->addRow(m_agrianLabels[1], m_agrianPassword);

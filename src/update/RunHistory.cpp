@@ -300,6 +300,24 @@ QStringList RunHistory::cells(const RunRecord& r)
             r.result};
 }
 
+QStringList RunHistory::friendlyCells(const RunRecord& r)
+{
+    QStringList c = cells(r);
+    const QString local = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    c[0] = r.started.toLocalTime().toString(local);
+    c[1] = r.ended.toLocalTime().toString(local);
+    QString result = r.result;
+    if (result.startsWith(QLatin1String("exit 0")))
+        result = QStringLiteral("OK") + result.mid(6);
+    else if (result.startsWith(QLatin1String("exit ")))
+        result = QStringLiteral("Failed (%1)").arg(result.mid(5).section(QLatin1Char(';'), 0, 0)) +
+                 result.mid(5 + result.mid(5).section(QLatin1Char(';'), 0, 0).size());
+    else if (!result.isEmpty())
+        result[0] = result[0].toUpper();
+    c[11] = result;
+    return c;
+}
+
 QString RunHistory::table(const std::vector<RunRecord>& records)
 {
     std::vector<QStringList> rows{columnTitles()};

@@ -63,6 +63,9 @@ public:
 
     static QStringList columnTitles();
     static QStringList cells(const RunRecord& record);
+    // The same for people at the window: local times without the offset,
+    // "OK", "Failed (1)", "Stopped: …" for the result.
+    static QStringList friendlyCells(const RunRecord& record);
     // The records as a text table: a title line, then one line each, the
     // columns aligned.
     static QString table(const std::vector<RunRecord>& records);

@@ -310,8 +310,9 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
 
         const QString id = m_list.cell(r, DotList::Id);
         const QString name = m_list.cell(r, DotList::Name);
+        // Name and common name apart, even where the name ends in a number.
         const QString processing = QStringLiteral("Processing ") + trimmed(name) +
-                                   QStringLiteral("-") + m_list.cell(r, DotList::CommonName);
+                                   QStringLiteral(" - ") + m_list.cell(r, DotList::CommonName);
         ui.setStatus(processing);
         ui.setProgress(r, processing);
 

@@ -100,7 +100,7 @@ TEST(AppInfo, ReadsTheStampedVersionStrings)
     AppInfo info;
     EXPECT_TRUE(readAppInfo(QStringLiteral(ZELVARO_APP_PATH), info));
     EXPECT_EQ(info.fileVersion, QStringLiteral(ZELVARO_APP_VERSION));
-    EXPECT_EQ(info.fileDescription, "CDMS to Zelvaro Interface");
+    EXPECT_EQ(info.fileDescription, "Zelvaro hazmat interface");
     // This test program carries no version section.
     EXPECT_TRUE(readAppInfo(QCoreApplication::applicationFilePath(), info));
     EXPECT_TRUE(info.fileVersion.isEmpty());

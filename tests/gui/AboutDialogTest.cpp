@@ -23,7 +23,7 @@ TEST(AboutBox, ShowsVersionCentredAndKeepsTheDesignNameWithoutStrings)
     EXPECT_EQ(product->x(), (panel->width() - product->width()) / 2);
     box.fill(QCoreApplication::applicationFilePath());
     EXPECT_EQ(version->text(), "Version ");
-    EXPECT_EQ(product->text(), "CDMS to Zelvaro Interface");
+    EXPECT_EQ(product->text(), "Zelvaro hazmat interface");
     EXPECT_EQ(version->x(), (panel->width() - version->width()) / 2);
 }
 

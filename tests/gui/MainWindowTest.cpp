@@ -312,9 +312,9 @@ TEST_F(MainWindowTest, EachUpdateRunLeavesAHistoryLineThatHelpShowsNewestFirst)
               QStringList({"window", "CDMS", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(m_prompter.tableRows[1].value(9), "0");                // rows changed
     EXPECT_TRUE(m_prompter.tableRows[1].value(10).endsWith(".csv")); // its change report
-    EXPECT_EQ(m_prompter.tableRows[1].value(11), "exit 0");
+    EXPECT_EQ(m_prompter.tableRows[1].value(11), "OK");
     EXPECT_EQ(m_prompter.tableRows[0][2], "window");
-    EXPECT_TRUE(m_prompter.tableRows[0][11].startsWith("stopped: the host is not connected"))
+    EXPECT_TRUE(m_prompter.tableRows[0][11].startsWith("Stopped: the host is not connected"))
         << m_prompter.tableRows[0][11].toStdString();
     // Help, "Change report…": the newest run's report as a table.
     m_prompter.shown.clear();

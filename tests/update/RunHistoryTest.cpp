@@ -186,3 +186,25 @@ TEST(RunHistory, AnUnfinishedReportIsKeptAsInterruptedAndRecorded)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RunHistory, TheWindowShowsLocalTimesAndResultsInWords)
+{
+    const struct {
+        const char* result;
+        const char* shown;
+    } cases[] = {
+        {"exit 0", "OK"},
+        {"exit 1; 2 writes refused by the host", "Failed (1); 2 writes refused by the host"},
+        {"stopped: stopped by signal", "Stopped: stopped by signal"}};
+    for (const auto& c : cases) {
+        RunRecord r = sample();
+        r.result = QString::fromLatin1(c.result);
+        const QStringList cells = RunHistory::friendlyCells(r);
+        EXPECT_EQ(cells[11], QString::fromLatin1(c.shown));
+        EXPECT_EQ(cells[0], r.started.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"));
+    }
+}
+
+} // namespace
