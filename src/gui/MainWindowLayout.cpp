@@ -96,11 +96,15 @@ void MainWindow::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
+    // Every entry reachable by its letter; the common ones by a key too,
+    // shown in the menu.
     m_setupAction = file->addAction(QStringLiteral("&Setup"));
     m_setupAction->setObjectName(QStringLiteral("setup1"));
+    m_setupAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     m_refreshTablesAction = file->addAction(QStringLiteral("&Refresh Tables"));
     m_refreshTablesAction->setObjectName(QStringLiteral("RefreshTables1"));
-    m_previewAction = file->addAction(QStringLiteral("Preview update\u2026"));
+    m_refreshTablesAction->setShortcut(QKeySequence(Qt::Key_F5));
+    m_previewAction = file->addAction(QStringLiteral("&Preview update\u2026"));
     m_previewAction->setObjectName(QStringLiteral("PreviewUpdate1"));
     m_cdmsUpdateAction = file->addAction(QStringLiteral("CDMS &Update"));
     m_cdmsUpdateAction->setObjectName(QStringLiteral("RefreshCDMSData1"));
@@ -111,9 +115,10 @@ void MainWindow::buildMenu()
     help->setObjectName(QStringLiteral("Help1"));
     m_helpAction = help->addAction(QStringLiteral("Help"));
     m_helpAction->setObjectName(QStringLiteral("Help2"));
-    m_historyAction = help->addAction(QStringLiteral("Run history\u2026"));
+    m_helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_historyAction = help->addAction(QStringLiteral("Run &history\u2026"));
     m_historyAction->setObjectName(QStringLiteral("RunHistory1"));
-    m_changeReportAction = help->addAction(QStringLiteral("Change report\u2026"));
+    m_changeReportAction = help->addAction(QStringLiteral("&Change report\u2026"));
     m_changeReportAction->setObjectName(QStringLiteral("ChangeReport1"));
     help->addSeparator();
     m_aboutAction = help->addAction(QStringLiteral("&About..."));

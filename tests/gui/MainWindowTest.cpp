@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, PreviewUpdateFollowsTheUpdateButtonAndLeavesNoHistory)
 {
     auto form = makeForm();
     QAction* preview = child<QAction>(*form, "PreviewUpdate1");
-    EXPECT_EQ(preview->text(), QStringLiteral("Preview update\u2026"));
+    EXPECT_EQ(preview->text(), QStringLiteral("&Preview update\u2026"));
     EXPECT_FALSE(preview->isEnabled()); // nothing retrieved: nothing to preview
     form->setUpdateEnabled(true);
     ASSERT_TRUE(preview->isEnabled());
