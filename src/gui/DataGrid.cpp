@@ -18,6 +18,20 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setFixedWidth(12);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
+    setTabKeyNavigation(false);
+}
+
+void DataGrid::setCurrentShown(bool shown)
+{
+    m_currentHidden = !shown;
+    if (shown) {
+        followView(); // the view may not have moved: show its row again
+        return;
+    }
+    if (!selectionModel()) return;
+    m_syncing = true;
+    selectionModel()->clear();
+    m_syncing = false;
 }
 
 void DataGrid::setView(MemoryView* view)
@@ -52,6 +66,10 @@ void DataGrid::setView(MemoryView* view)
                 m_syncing = true;
                 m_view->setCurrentIndex(current.row());
                 m_syncing = false;
+                if (m_currentHidden) {
+                    m_currentHidden = false;
+                    Q_EMIT rowChosen();
+                }
             });
 }
 
@@ -95,6 +113,15 @@ void DataGrid::showEvent(QShowEvent* event)
     syncSelection();
 }
 
+void DataGrid::focusInEvent(QFocusEvent* event)
+{
+    // Qt makes the first row current when a grid without one takes the
+    // focus: coming to the grid is not choosing a row, so the view stays.
+    m_syncing = true;
+    QTableView::focusInEvent(event);
+    m_syncing = false;
+}
+
 void DataGrid::followView()
 {
     // The selection follows once the message loop runs again (or when a
@@ -109,7 +136,7 @@ void DataGrid::followView()
 void DataGrid::syncSelection()
 {
     m_pending = false;
-    if (m_syncing || !m_view || !isVisible()) return;
+    if (m_syncing || !m_view || !isVisible() || m_currentHidden) return;
     const int row = m_view->currentIndex();
     if (row < 0 || row >= m_model->rowCount()) return;
     m_syncing = true;

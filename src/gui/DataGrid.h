@@ -11,7 +11,8 @@ class MemoryViewModel;
 // A read-only grid on a memory view with whole-row selection: the selected
 // row follows the view's current row and the other way round. Columns are
 // sized once (host field, content, title) and keep their widths, by field,
-// when the view is closed and reopened.
+// when the view is closed and reopened. Tab leaves the grid (arrows move
+// inside it), so the keyboard never changes the current row by walking past.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -19,9 +20,17 @@ public:
     void setView(MemoryView* view);
     MemoryView* clientView() const { return m_view; }
     MemoryViewModel* viewModel() const { return m_model; }
+    // Whether the view's current row shows as selected. Hidden, the grid
+    // shows no current row until the user picks one (rowChosen).
+    void setCurrentShown(bool shown);
+
+Q_SIGNALS:
+    // The user made a row current (click or keys) while none was shown.
+    void rowChosen();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void followView();
@@ -32,6 +41,7 @@ private:
     bool m_syncing = false;
     bool m_pending = false;
     bool m_sized = false;
+    bool m_currentHidden = false;
     QHash<QString, int> m_widths; // by field name, kept across reopens
 };
 

@@ -60,10 +60,8 @@ public:
     explicit XrefTab(MainWindow& form) : m_form(form) {}
     Prompter& prompter() override { return m_form.m_prompter; }
     // Nothing is added while the views are not all of one library.
-    void setAddEnabled(bool enabled) override
-    {
-        m_form.m_xrefAddButton->setEnabled(enabled && m_form.m_session.allViewsOpen());
-    }
+    void setAddEnabled(bool enabled) override { m_form.showAddState(enabled); }
+    void showLink(bool shown) override { m_form.m_xrefGrid->setCurrentShown(shown); }
     bool addEnabled() const override { return m_form.m_xrefAddButton->isEnabled(); }
     void titleXrefGrid() override { m_form.titleGrid(QStringLiteral("U4CDMSXRF"), GridRole::Xref); }
 
@@ -293,8 +291,30 @@ void MainWindow::connectXrefTab()
         });
     }
     pressOnEnter(m_xrefTab, m_xrefDeleteButton);
+    // Delete on the link grid asks about its shown link, as Enter does.
+    auto* del =
+        new QShortcut(QKeySequence::Delete, m_xrefGrid, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, [this] {
+        if (m_xrefDeleteButton->isEnabled()) m_xrefDeleteButton->click();
+    });
+    connect(m_xrefGrid, &DataGrid::rowChosen, this,
+            [this] { guarded([this] { m_xref->chooseLink(); }); });
     // On the filter tab Enter applies the filter while that is enabled.
     pressOnEnter(m_filterTab, m_filterButton);
+}
+
+void MainWindow::showAddState(bool enabled)
+{
+    const bool open = m_session.allViewsOpen();
+    m_xrefAddButton->setEnabled(enabled && open);
+    // A button that is off says why, in its tooltip and to screen readers.
+    QString why;
+    if (!m_xrefAddButton->isEnabled())
+        why = open ? m_xref->addBlockedReason()
+                   : QStringLiteral("The host tables are not open: File, Refresh Tables.");
+    const QString hint = QStringLiteral("Add a cross reference record");
+    m_xrefAddButton->setToolTip(why.isEmpty() ? hint : hint + QStringLiteral("\n") + why);
+    m_xrefAddButton->setAccessibleDescription(why);
 }
 
 void MainWindow::pressOnEnter(QWidget* tab, QPushButton* button)
@@ -331,7 +351,12 @@ bool MainWindow::connectHost()
     const bool ok = m_session.connect(Settings(), ui, m_batch);
     m_hostSystem = m_session.hostSystem();
     // The link navigator stood on its first row: the hazard view follows.
-    if (ok) m_xref->followLink();
+    // Then the link grid and Add follow the current item, now that every
+    // view is open (the item view opened before the others).
+    if (ok) {
+        m_xref->followLink();
+        m_xref->followItem();
+    }
     showViewsState();
     return ok;
 }
@@ -411,7 +436,8 @@ void MainWindow::setHazardSource(bool agrian)
     m_xrefLabel->setText(agrian ? QStringLiteral("Zelvaro / Agrian Cross Reference")
                                 : QStringLiteral("Zelvaro / CDMS Cross Reference"));
     m_xrefLabel->adjustSize();
-    m_tabs->setTabText(0, agrian ? QStringLiteral("Agrian Update") : QStringLiteral("CDMS Update"));
+    m_tabs->setTabText(0,
+                       agrian ? QStringLiteral("Agrian Up&date") : QStringLiteral("CDMS Up&date"));
     m_cdmsUpdateAction->setEnabled(!agrian);
 }
 

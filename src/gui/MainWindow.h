@@ -178,6 +178,8 @@ private:
     // Enter on a tab presses its button (Qt has no default button outside
     // dialogs); a focused button takes Enter itself.
     void pressOnEnter(QWidget* tab, QPushButton* button);
+    // The Add button on or off, saying why when off.
+    void showAddState(bool enabled);
     // The user selected another tab (never the program's own changes).
     void tabChanged(int index);
     void setCurrentTab(int index);

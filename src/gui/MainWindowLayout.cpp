@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -156,10 +157,22 @@ void MainWindow::buildTabs()
     m_filterTab->setObjectName(QStringLiteral("TabSheet3"));
     m_hazardTab = new QWidget;
     m_hazardTab->setObjectName(QStringLiteral("TabSheet4"));
-    m_tabs->addTab(m_updateTab, QStringLiteral("CDMS Update"));
-    m_tabs->addTab(m_xrefTab, QStringLiteral("Update Cross Reference"));
-    m_tabs->addTab(m_filterTab, QStringLiteral("Item Master Filters"));
-    m_tabs->addTab(m_hazardTab, QStringLiteral("Hazard File"));
+    // Each tab by its letter (Alt+D, R, I, Z; Ctrl+Tab and Ctrl+PgDn walk them).
+    m_tabs->addTab(m_updateTab, QStringLiteral("CDMS Up&date"));
+    m_tabs->addTab(m_xrefTab, QStringLiteral("Update Cross &Reference"));
+    m_tabs->addTab(m_filterTab, QStringLiteral("Item Master F&ilters"));
+    m_tabs->addTab(m_hazardTab, QStringLiteral("Ha&zard File"));
+    // Ctrl+PgDn/PgUp switch tabs whatever has the focus (lists take
+    // PgDn for themselves otherwise).
+    for (const auto& [key, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+                                    std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto* shortcut =
+            new QShortcut(key, m_tabs, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, m_tabs, [this, step] {
+            const int n = m_tabs->count();
+            m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + n) % n);
+        });
+    }
     buildUpdateTab();
     buildXrefTab();
     buildFilterTab();

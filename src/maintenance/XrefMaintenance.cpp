@@ -200,10 +200,31 @@ bool XrefMaintenance::currentItemLinked() const
            trimmed(links.text(LinkItem)) == trimmed(items.text(ItemNumber));
 }
 
+void XrefMaintenance::chooseLink()
+{
+    if (m_linkShown || !m_session.xrefItemView.hasCurrent()) return;
+    m_linkShown = true;
+    m_ui.showLink(true);
+}
+
+QString XrefMaintenance::addBlockedReason() const
+{
+    const MemoryView& items = m_session.itemView;
+    if (!items.isOpen() || !items.hasCurrent())
+        return QStringLiteral("No item is current: the item list is empty.");
+    if (currentItemLinked())
+        return QStringLiteral("Item %1 is already linked to %2; delete that link to link it anew.")
+            .arg(printable(trimmed(items.text(ItemNumber))),
+                 printable(trimmed(m_session.xrefItemView.text(LinkProductName))));
+    if (!m_session.dotView.isOpen() || !m_session.dotView.hasCurrent())
+        return QStringLiteral("No DOT product is current.");
+    return QString();
+}
+
 void XrefMaintenance::deleteCurrent()
 {
     MemoryView& links = m_session.xrefItemView;
-    if (!links.isOpen() || !links.hasCurrent()) return;
+    if (!links.isOpen() || !links.hasCurrent() || !m_linkShown) return;
     const QString item = trimmed(links.text(LinkItem));
     const QString productName = trimmed(links.text(LinkProductName));
     const QString productId = trimmed(links.text(LinkProductId));
@@ -249,6 +270,8 @@ void XrefMaintenance::refresh()
     m_session.xrefItemView.open();
     m_session.xrefView.open();
     m_ui.titleXrefGrid();
+    m_linkShown = currentItemLinked();
+    m_ui.showLink(m_linkShown);
 }
 
 void XrefMaintenance::followItem()
@@ -257,17 +280,24 @@ void XrefMaintenance::followItem()
     if (!links.isOpen()) return;
     MemoryView& items = m_session.itemView;
     if (!items.hasCurrent()) {
+        m_linkShown = false;
+        m_ui.showLink(false);
         m_ui.setAddEnabled(false);
         return;
     }
     const QString key = padToWidth(items.text(ItemNumber), items.fieldWidth(ItemNumber));
     const bool linked = links.findKey({key});
+    // Not found: the view stays where it is, but shows no link as current,
+    // so nothing points at another item's link.
+    m_linkShown = linked;
+    m_ui.showLink(linked);
     m_ui.setAddEnabled(!linked);
 }
 
 void XrefMaintenance::followLink()
 {
     MemoryView& links = m_session.xrefItemView;
+    chooseLink();
     if (!links.hasCurrent() || !m_session.hazardView.isOpen()) return;
     m_session.hazardView.findNearest({links.text(LinkItem)});
 }

@@ -21,6 +21,9 @@ public:
     virtual bool addEnabled() const = 0;
     // Titles the link grid from the host's headings of U4CDMSXRF.
     virtual void titleXrefGrid() {}
+    // Whether the link grid shows its current link: not while the current
+    // item has no link of its own and the user has not picked one.
+    virtual void showLink(bool /*shown*/) {}
 };
 
 // The "Update Cross Reference" tab: links items of the item master to
@@ -45,11 +48,20 @@ public:
 
     // Whether the link grid stands on a link of the current item.
     bool currentItemLinked() const;
+    // Whether a link is shown as current: the current item's own, or one
+    // the user picked in the link grid since.
+    bool linkShown() const { return m_linkShown; }
+    // The user picked a link (grid or navigator): it is the one shown.
+    void chooseLink();
+    // Why "Add" is off now, in words; empty when nothing in the tables
+    // stands in its way (an add in progress).
+    QString addBlockedReason() const;
     // "Add": links the current item to the current DOT row.
     void add(bool agrianMode);
-    // The delete button: asks, then removes the current link only.
+    // The delete button: asks, then removes the shown link only; with no
+    // link shown it asks nothing.
     void deleteCurrent();
-    // Reloads the links.
+    // Reloads the links; the link shown is the current item's, if any.
     void refresh();
     // The item view moved: the link grid and the Add button follow.
     void followItem();
@@ -76,6 +88,7 @@ private:
     UpdateCounters& m_counters;
     XrefUi& m_ui;
     std::function<bool(const QString&)> m_agrianLookup;
+    bool m_linkShown = false;
 };
 
 } // namespace zelvaro

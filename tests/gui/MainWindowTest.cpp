@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, OpensWithTheDesignCaptionsAndStates)
     EXPECT_EQ(form->windowTitle(), "CDMS / Zelvaro");
     EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->currentWidget(),
               child<QWidget>(*form, "TabSheet2"));
-    EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->tabText(0), "CDMS Update");
+    EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->tabText(0), "CDMS Up&date");
     EXPECT_EQ(child<QPushButton>(*form, "btConnect")->text(), "&CDMS Connect");
     EXPECT_EQ(child<QPushButton>(*form, "btConnect")->toolTip(), "Retrieve CDMS ChemSearch Data");
     EXPECT_EQ(child<QPushButton>(*form, "btUpdate")->text(), "&Update Zelvaro");
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, HazardSourceSwitchesButtonsCaptionsAndMenu)
     form->setHazardSource(true);
     EXPECT_TRUE(child<QPushButton>(*form, "btConnect")->isHidden());
     EXPECT_FALSE(child<QPushButton>(*form, "btAgrian")->isHidden());
-    EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->tabText(0), "Agrian Update");
+    EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->tabText(0), "Agrian Up&date");
     EXPECT_EQ(child<QLabel>(*form, "Label7")->text(), "Agrian D.O.T. Data");
     EXPECT_EQ(child<QLabel>(*form, "Label5")->text(), "Agrian D.O.T. Data");
     EXPECT_EQ(child<QLabel>(*form, "Label6")->text(), "Zelvaro / Agrian Cross Reference");
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, AgrianInTheSettingsAppliesAtTheFirstShow)
     Settings(m_home.file("INVSIG.INI")).writeBool("Transfer", "CDMSHazard", false);
     auto form = makeForm();
     EXPECT_FALSE(child<QPushButton>(*form, "btAgrian")->isHidden());
-    EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->tabText(0), "Agrian Update");
+    EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->tabText(0), "Agrian Up&date");
 }
 
 TEST_F(MainWindowTest, ResizeRuleSplitsTheWidthBetweenItemAndDotGrids)

@@ -12,7 +12,10 @@
 #include "support/TestHome.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +89,90 @@ TEST_F(MainWindowUseTest, LowerCaseTypingAndPastingPositionOnTheUpperCaseText)
     auto* itemEdit = child<QLineEdit>(*form, "Edit1");
     QTest::keyClicks(itemEdit, "bbb");
     EXPECT_EQ(trimmed(form->session().itemView.text("IMPROD")), "200");
+}
+
+TEST_F(MainWindowUseTest, TheLinkGridShowsOnlyTheCurrentItemsLinkAndAddSaysWhyItIsOff)
+{
+    auto form = makeForm();
+    form->activateWindow();
+    auto* links = child<DataGrid>(*form, "XrefGrid");
+    auto* add = child<QPushButton>(*form, "sbXrefAdd");
+    auto* edit = child<QLineEdit>(*form, "Edit1");
+    const auto shownLink = [&] {
+        QTest::qWait(5);
+        return links->selectionModel()->hasSelection()
+                   ? cell(links, links->selectionModel()->currentIndex().row(), "CXAGITEM")
+                   : QString();
+    };
+    // 100 has no link: the grid points at none, Add is on; Enter and
+    // Delete ask nothing.
+    ASSERT_EQ(trimmed(form->session().itemView.text("IMPROD")), "100");
+    EXPECT_EQ(shownLink(), "");
+    EXPECT_TRUE(add->isEnabled());
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    links->setFocus();
+    QTest::keyClick(links, Qt::Key_Delete);
+    EXPECT_TRUE(m_prompter.shown.isEmpty()) << m_prompter.shown.join("\n").toStdString();
+    // 200 has one: shown, Add off and saying why.
+    QTest::keyClicks(edit, "bbb");
+    EXPECT_EQ(shownLink(), "200");
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(add->toolTip().contains("Item 200 is already linked to AGROMAX"))
+        << add->toolTip().toStdString();
+    // Back to 100: the link is no longer pointed at.
+    edit->clear();
+    QTest::keyClicks(edit, "aaa");
+    EXPECT_EQ(shownLink(), "");
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), "Add a cross reference record");
+    // A link the user picks is the one Delete asks about.
+    links->setFocus();
+    QTest::mouseClick(links->viewport(), Qt::LeftButton, {},
+                      links->visualRect(links->model()->index(0, 0)).center());
+    EXPECT_EQ(shownLink(), "200");
+    m_prompter.answers = {false};
+    QTest::keyClick(links, Qt::Key_Delete);
+    ASSERT_EQ(m_prompter.shown.size(), 1);
+    EXPECT_EQ(m_prompter.shown[0], "Delete cross reference record for 200 AGROMAX");
+}
+
+TEST_F(MainWindowUseTest, TheKeyboardWalksOutOfGridsAndBetweenTabs)
+{
+    auto form = makeForm();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    auto* tabs = child<QTabWidget>(*form, "PageControl1");
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    // Tab leaves a grid; the current item stays.
+    auto* items = child<DataGrid>(*form, "ItemGrid");
+    items->setFocus();
+    const int row = form->session().itemView.currentIndex();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), items);
+    EXPECT_EQ(form->session().itemView.currentIndex(), row);
+    // Arrows move inside it.
+    items->setFocus();
+    QTest::keyClick(items, Qt::Key_Down);
+    EXPECT_EQ(form->session().itemView.currentIndex(), row + 1);
+    // Ctrl+Tab from inside a grid, Ctrl+PgDn, and each tab's letter.
+    QTest::keyClick(items, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    const struct {
+        char letter;
+        int tab;
+    } letters[] = {{'d', 0}, {'r', 1}, {'i', 2}, {'z', 3}};
+    for (const auto& l : letters) {
+        QTest::keyClick(form.get(), l.letter, Qt::AltModifier);
+        EXPECT_EQ(tabs->currentIndex(), l.tab) << l.letter;
+    }
+    // The menus' keys.
+    EXPECT_EQ(child<QAction>(*form, "RefreshTables1")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(child<QAction>(*form, "setup1")->shortcut(), QKeySequence("Ctrl+,"));
+    EXPECT_EQ(child<QAction>(*form, "Help2")->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 TEST_F(MainWindowUseTest, AnAddShowsTheItemsNewEpaNumberAtOnce)

@@ -23,7 +23,9 @@ struct RecordingXrefUi : XrefUi {
     void setAddEnabled(bool enabled) override { add = enabled; }
     bool addEnabled() const override { return add; }
     void titleXrefGrid() override { ++titled; }
+    void showLink(bool shown) override { linkShown = shown; }
     ScriptedPrompter prompts;
+    bool linkShown = false;
     bool add = true;
     int titled = 0;
 };
@@ -184,7 +186,15 @@ TEST_F(XrefMaintenanceTest, AnAgrianProductWithoutTextIsLinkedOnlyWithItsLookups
 
 TEST_F(XrefMaintenanceTest, DeleteAsksWithNoAsDefaultAndRemovesOnlyTheNamedLink)
 {
+    // The current item (100) has no link: none is shown, nothing is asked.
+    standOn("100", "P1");
+    m_xref.followItem();
+    ASSERT_FALSE(m_xref.linkShown());
+    m_xref.deleteCurrent();
+    EXPECT_TRUE(m_ui.prompts.shown.isEmpty());
+    // The user picks a link in the grid: that one is asked about.
     m_session.xrefItemView.first();
+    m_xref.chooseLink();
     const struct {
         bool answer;
         int linksLeft;
@@ -200,6 +210,7 @@ TEST_F(XrefMaintenanceTest, DeleteAsksWithNoAsDefaultAndRemovesOnlyTheNamedLink)
               "Delete from \"CO01DATA\".\"U4CDMSXRF\" Where CXAGITEM = '200' and CXCDMSPID = 'P1'");
     // A refused delete says so with the host's text.
     m_session.xrefItemView.first();
+    m_xref.chooseLink();
     TestHome::exec(m_lib,
                    {"CREATE TRIGGER no_delete BEFORE DELETE ON U4CDMSXRF BEGIN "
                     "SELECT RAISE(ABORT, 'SQL7008 - U4CDMSXRF not valid for operation.'); END"});
@@ -219,6 +230,13 @@ TEST_F(XrefMaintenanceTest, TheLinkGridAndAddFollowTheItemAndTypedTextPositions)
         standOn(c.item, "P1");
         m_xref.followItem();
         EXPECT_EQ(m_ui.add, !c.linked) << c.item;
+        EXPECT_EQ(m_ui.linkShown, c.linked) << c.item;
+        // Add says why it is off: the link in the way, by product.
+        EXPECT_EQ(m_xref.addBlockedReason(),
+                  c.linked ? QString("Item 200 is already linked to ACME'S BEST; delete that link "
+                                     "to link it anew.")
+                           : QString())
+            << c.item;
         if (c.linked) {
             EXPECT_EQ(trimmed(m_session.xrefItemView.text("CXAGITEM")), c.item);
         }
