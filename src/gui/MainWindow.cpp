@@ -197,6 +197,8 @@ void MainWindow::bindViews()
     m_hazardLine3Edit->bind(&s.hazardView, QStringLiteral("HZDS3"));
     m_hazardItemDescription->bind(&s.itemNumberView, QStringLiteral("IMDESC"));
     m_hazardItemEpa->bind(&s.itemNumberView, QStringLiteral("IMASUB"));
+    for (auto signal : {&MemoryView::reset, &MemoryView::opened})
+        connect(&s.itemView, signal, this, &MainWindow::showItemCount);
 }
 
 DataGrid* MainWindow::gridFor(GridRole role) const
@@ -523,8 +525,7 @@ void MainWindow::prepareShow()
         m_nameFilterCheck->setChecked(false);
         m_deptFilterCheck->setChecked(false);
         m_nameFilterEdit->clear();
-        m_flcFilterEdit->clear();
-        m_deptFilterEdit->clear();
+        // The code edits and their selections were emptied above.
     }
     guarded([this] { applyFilter(); });
     updateFlcFilterState();

@@ -178,6 +178,10 @@ private:
     // Enter on a tab presses its button (Qt has no default button outside
     // dialogs); a focused button takes Enter itself.
     void pressOnEnter(QWidget* tab, QPushButton* button);
+    // The filter tab's code edits from the selections.
+    void showCodes();
+    // The item grid's title: says when a filter hides items, and how many.
+    void showItemCount();
     // The Add button on or off, saying why when off.
     void showAddState(bool enabled);
     // The user selected another tab (never the program's own changes).

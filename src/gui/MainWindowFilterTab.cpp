@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -31,6 +32,32 @@ void MainWindow::resetSelectionGrids()
     }
     m_flcCodes.clear();
     m_deptCodes.clear();
+    showCodes();
+}
+
+void MainWindow::showCodes()
+{
+    // The edits show the codes as picked; the filter and the settings file
+    // take the selections' expressions.
+    m_flcFilterEdit->setText(m_flcCodes.shownText());
+    m_deptFilterEdit->setText(m_deptCodes.shownText());
+    m_flcFilterEdit->setToolTip(m_flcCodes.expression());
+    m_deptFilterEdit->setToolTip(m_deptCodes.expression());
+}
+
+void MainWindow::showItemCount()
+{
+    // A filter in force says so above the item grid, with how many items
+    // of how many it lets through.
+    const MemoryView& items = m_session.itemView;
+    QString text = QStringLiteral("Zelvaro Item Master");
+    if (items.isOpen() && items.isFiltered() && items.table())
+        text += QStringLiteral(" \u2014 filtered: %1 of %2 items (Item Master Filters tab)")
+                    .arg(QLocale().toString(items.recordCount()),
+                         QLocale().toString(items.table()->rowCount()));
+    if (m_itemsLabel->text() == text) return;
+    m_itemsLabel->setText(text);
+    m_itemsLabel->adjustSize();
 }
 
 void MainWindow::updateNameFilterState()
@@ -86,7 +113,7 @@ void MainWindow::addCode(bool fineLine)
     m_filterButton->setEnabled(true);
     codes.add(view.value(codeField).toLongLong(), trimmed(view.text(descField)));
     showSelection(fineLine ? m_flcSelection : m_deptSelection, codes);
-    (fineLine ? m_flcFilterEdit : m_deptFilterEdit)->setText(codes.expression());
+    showCodes();
 }
 
 void MainWindow::removeCode(bool fineLine)
@@ -99,14 +126,14 @@ void MainWindow::removeCode(bool fineLine)
     if (row < 1) return;
     codes.removeAt(row - 1);
     showSelection(grid, codes);
-    (fineLine ? m_flcFilterEdit : m_deptFilterEdit)->setText(codes.expression());
+    showCodes();
 }
 
 FilterChoice MainWindow::filterChoice() const
 {
     return {m_nameFilterCheck->isChecked(), m_flcFilterCheck->isChecked(),
             m_deptFilterCheck->isChecked(), m_nameFilterEdit->text(),
-            m_flcFilterEdit->text(),        m_deptFilterEdit->text()};
+            m_flcCodes.expression(),        m_deptCodes.expression()};
 }
 
 void MainWindow::applyFilter(bool byUser)
@@ -171,8 +198,9 @@ void MainWindow::restoreFilter()
     m_deptFilterCheck->setChecked(saved.byDepartment);
     updateDeptFilterState();
     m_nameFilterEdit->setText(saved.name);
-    m_flcFilterEdit->clear();
-    m_deptFilterEdit->clear();
+    m_flcCodes.clear();
+    m_deptCodes.clear();
+    showCodes();
     const struct {
         bool fineLine;
         const char* key;

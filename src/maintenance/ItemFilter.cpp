@@ -44,6 +44,16 @@ QString CodeSelection::expression() const
     return m_column + QStringLiteral(" in (") + codes.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
+QString CodeSelection::shownText() const
+{
+    QStringList codes;
+    for (const Entry& e : m_entries)
+        codes << (e.description.isEmpty()
+                      ? QString::number(e.code)
+                      : QString::number(e.code) + QLatin1Char(' ') + e.description);
+    return codes.join(QStringLiteral(", "));
+}
+
 QString FilterChoice::expression() const
 {
     QStringList parts;

@@ -27,6 +27,8 @@ public:
     void clear() { m_entries.clear(); }
     const QList<Entry>& entries() const { return m_entries; }
     QString expression() const;
+    // The codes as the user picked them, for people: "12 TWELVE, 15 FIFTEEN".
+    QString shownText() const;
 
 private:
     QString m_column;

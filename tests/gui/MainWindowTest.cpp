@@ -500,11 +500,18 @@ TEST_F(MainWindowTest, FilterCodesAreAddedAndRemovedAndTheFilterAppliedOnce)
         ASSERT_TRUE(flc.findKey({double(code)}));
         child<QPushButton>(*form, "sbFlcAdd")->click();
     }
-    EXPECT_EQ(edFlc->text(), "IMFLCD in (12,15)");
+    // Shown as picked; the filter is the expression.
+    EXPECT_EQ(edFlc->text(), "12 TWELVE, 15 FIFTEEN");
+    EXPECT_EQ(edFlc->toolTip(), "IMFLCD in (12,15)");
     EXPECT_EQ(grid->item(2, 1)->text(), "FIFTEEN");
+    auto* itemsTitle = child<QLabel>(*form, "Label4");
+    EXPECT_EQ(itemsTitle->text(), "Zelvaro Item Master");
     auto* apply = child<QPushButton>(*form, "btFilter");
     apply->click();
     EXPECT_EQ(form->session().itemView.recordCount(), 2);
+    // While a filter is in force the item grid's title says so.
+    EXPECT_EQ(itemsTitle->text(), "Zelvaro Item Master \u2014 filtered: 2 of 3 items (Item Master "
+                                  "Filters tab)");
     EXPECT_EQ(form->statusText(1), "Item Data filter completed");
     form->setStatusText(1, "x");
     apply->click(); // unchanged: no refresh
@@ -513,12 +520,14 @@ TEST_F(MainWindowTest, FilterCodesAreAddedAndRemovedAndTheFilterAppliedOnce)
               "IMFLCD in (12,15)");
     grid->setCurrentCell(1, 0);
     child<QPushButton>(*form, "sbFlcRmv")->click();
-    EXPECT_EQ(edFlc->text(), "IMFLCD in (15)");
+    EXPECT_EQ(edFlc->text(), "15 FIFTEEN");
     EXPECT_EQ(grid->rowCount(), 2);
     grid->setCurrentCell(1, 0);
     child<QPushButton>(*form, "sbFlcRmv")->click();
     EXPECT_EQ(edFlc->text(), "");
     EXPECT_EQ(grid->rowCount(), 2);
+    apply->click();
+    EXPECT_EQ(itemsTitle->text(), "Zelvaro Item Master");
     EXPECT_TRUE(m_prompter.shown.isEmpty()) << m_prompter.shown.join("\n").toStdString();
 }
 
@@ -532,7 +541,7 @@ TEST_F(MainWindowTest, TheSavedFilterIsRestoredOrSaidToBeUnreadable)
     s.writeText("CDMSFilter", "edFLC", "IMFLCD in (12,77,15)"); // 77 no longer exists
     s.writeText("CDMSFilter", "edDept", "IMDEPT in (3,x");
     auto form = makeForm({"UPDATE"});
-    EXPECT_EQ(child<QLineEdit>(*form, "edFLC")->text(), "IMFLCD in (12,15)");
+    EXPECT_EQ(child<QLineEdit>(*form, "edFLC")->text(), "12 TWELVE, 15 FIFTEEN");
     EXPECT_EQ(child<QLineEdit>(*form, "edDept")->text(), "");
     ASSERT_EQ(m_prompter.shown.size(), 1);
     EXPECT_TRUE(m_prompter.shown[0].contains("CDMSFilter/edDept=IMDEPT in (3,x"));
@@ -542,7 +551,7 @@ TEST_F(MainWindowTest, TheSavedFilterIsRestoredOrSaidToBeUnreadable)
     EXPECT_EQ(s.readText("CDMSFilter", "edFLC"), "IMFLCD in (12,77,15)");
     // Refresh Tables restores the two codes once each.
     form->refreshTables();
-    EXPECT_EQ(child<QLineEdit>(*form, "edFLC")->text(), "IMFLCD in (12,15)");
+    EXPECT_EQ(child<QLineEdit>(*form, "edFLC")->text(), "12 TWELVE, 15 FIFTEEN");
     EXPECT_EQ(child<QTableWidget>(*form, "sgFLcodes")->rowCount(), 3);
     EXPECT_EQ(s.readText("CDMSFilter", "edFLC"), "IMFLCD in (12,77,15)");
     auto* apply = child<QPushButton>(*form, "btFilter");
