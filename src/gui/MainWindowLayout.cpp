@@ -336,21 +336,20 @@ void MainWindow::buildFilterTab()
 void MainWindow::buildHazardTab()
 {
     QWidget* t = m_hazardTab;
-    m_hazardItemLabel = label(t, "Label9", QStringLiteral("Product ID"), 8, 10);
+    // HZPROD holds the item number: labelled as what it shows. The fields
+    // are read-only, not disabled, so they read as data and take the focus.
+    m_hazardItemLabel = label(t, "Label9", QStringLiteral("Item Number"), 8, 10);
     m_hazardItemEdit = make<DbEdit>(t, "DBEdit1", 100, 8, 120, 21);
-    m_hazardItemEdit->setEnabled(false);
     m_hazardItemDescription = make<DbText>(t, "DBText1", 230, 10, 260, 17);
-    m_hazardItemEpa = make<DbText>(t, "DBText2", 500, 10, 200, 17);
+    auto* epaLabel = label(t, "LabelEpa", QStringLiteral("EPA number"), 500, 10);
+    m_hazardItemEpa = make<DbText>(t, "DBText2", 510 + epaLabel->width(), 10, 200, 17);
     m_hazardItemEpa->setToolTip(QStringLiteral("EPA number"));
     m_hazardLine1Label = label(t, "Label10", QStringLiteral("Hazard text 1"), 8, 36);
     m_hazardLine1Edit = make<DbEdit>(t, "DBEdit2", 100, 34, 440, 21);
-    m_hazardLine1Edit->setEnabled(false);
     m_hazardLine2Label = label(t, "Label11", QStringLiteral("Hazard text 2"), 8, 62);
     m_hazardLine2Edit = make<DbEdit>(t, "DBEdit3", 100, 60, 440, 21);
-    m_hazardLine2Edit->setEnabled(false);
     m_hazardLine3Label = label(t, "Label12", QStringLiteral("Hazard text 3"), 8, 88);
     m_hazardLine3Edit = make<DbEdit>(t, "DBEdit4", 100, 86, 440, 21);
-    m_hazardLine3Edit->setEnabled(false);
     m_hazardNavigator = new DbNavigator(false, t);
     m_hazardNavigator->setObjectName(QStringLiteral("DBNavigator6"));
     m_hazardNavigator->setGeometry(8, 114, 120, 25);
@@ -386,9 +385,7 @@ void MainWindow::nameControlsForScreenReaders()
         {"edDept", "Department filter"},
         {"DeptGrid", "Departments"},
         {"sgDepts", "Departments to include"},
-        {"DBEdit1", "Product ID"},
-        {"DBText1", "Item Description"},
-        {"DBText2", "EPA number"},
+        {"DBEdit1", "Item Number"},
         {"DBEdit2", "Hazard text 1"},
         {"DBEdit3", "Hazard text 2"},
         {"DBEdit4", "Hazard text 3"},
@@ -403,6 +400,16 @@ void MainWindow::nameControlsForScreenReaders()
     for (const auto& n : names) {
         if (auto* w = findChild<QWidget*>(QString::fromLatin1(n.object)))
             w->setAccessibleName(QString::fromLatin1(n.name));
+    }
+    // A data label's name is its value (what it shows); what it is, its
+    // description.
+    static const struct {
+        const char* object;
+        const char* description;
+    } data[] = {{"DBText1", "Item Description"}, {"DBText2", "EPA number"}};
+    for (const auto& d : data) {
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(d.object)))
+            w->setAccessibleDescription(QString::fromLatin1(d.description));
     }
     // A navigator's buttons by their hint and the navigator's name; the
     // other buttons and check boxes by their caption, else their hint.

@@ -12,6 +12,7 @@
 #include "support/TestHome.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -175,6 +176,26 @@ TEST_F(MainWindowUseTest, TheKeyboardWalksOutOfGridsAndBetweenTabs)
     EXPECT_EQ(child<QAction>(*form, "Help2")->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
+TEST_F(MainWindowUseTest, TheHazardTabLabelsWhatItShowsAndReadsAsData)
+{
+    m_home.insert(m_lib, "U4ITHZD", {{"200", "H1", "H2", "H3", "C", 0.0, " "}});
+    auto form = makeForm();
+    child<QTabWidget>(*form, "PageControl1")->setCurrentIndex(3);
+    QTest::qWait(10);
+    EXPECT_EQ(child<QLabel>(*form, "Label9")->text(), "Item Number");
+    EXPECT_EQ(child<QLabel>(*form, "LabelEpa")->text(), "EPA number");
+    for (const char* edit : {"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4"}) {
+        auto* e = child<DbEdit>(*form, edit);
+        EXPECT_TRUE(e->isEnabled() && e->isReadOnly()) << edit;
+    }
+    EXPECT_EQ(trimmed(child<DbEdit>(*form, "DBEdit2")->text()), "H1");
+    auto* description = child<DbText>(*form, "DBText1");
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(description);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(trimmed(read->text(QAccessible::Name)), "BBB PAINT");
+    EXPECT_EQ(read->text(QAccessible::Description), "Item Description");
+}
+
 TEST_F(MainWindowUseTest, AnAddShowsTheItemsNewEpaNumberAtOnce)
 {
     auto form = makeForm();
@@ -272,7 +293,10 @@ TEST_F(MainWindowUseTest, EveryControlHasANameAScreenReaderCanRead)
         if (qobject_cast<QAbstractItemView*>(w) && w->parentWidget() &&
             qobject_cast<QAbstractItemView*>(w->parentWidget()))
             continue; // a view's own inner widgets
-        if (w->accessibleName().trimmed().isEmpty()) unnamed << w->objectName();
+        // A data label is named by its value and described by its label.
+        const QString name =
+            qobject_cast<DbText*>(w) ? w->accessibleDescription() : w->accessibleName();
+        if (name.trimmed().isEmpty()) unnamed << w->objectName();
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
     EXPECT_EQ(child<QLineEdit>(*form, "Edit1")->accessibleName(), "Position to Item");
