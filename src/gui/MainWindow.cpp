@@ -479,7 +479,39 @@ void MainWindow::applyResizeRule()
                                qMax(120, m_dotGrid->width() - idWidth - 4),
                                m_dotNameEdit->height());
     m_dotPositionEdit->move(m_dotNameEdit->x(), m_dotPositionEdit->y());
+    // Beyond the designed size (975 x 550) the grids take the room: the
+    // full-width ones grow with the width; each height share goes to the
+    // grids and moves what stands below them.
+    const int dx = qMax(0, w - 975);
+    const int dy = qMax(0, frameGeometry().height() - 550);
+    for (const DesignPlace& p : m_designPlaces)
+        p.widget->setGeometry(p.widget->x(), p.y + int(dy * p.move),
+                              p.fullWidth ? p.width + dx : p.widget->width(),
+                              p.height + int(dy * p.grow));
     anchorHazardGrid();
+}
+
+void MainWindow::keepDesignPlaces()
+{
+    const auto keep = [this](QWidget* w, double move, double grow, bool fullWidth = false) {
+        m_designPlaces.push_back({w, w->y(), w->width(), w->height(), move, grow, fullWidth});
+    };
+    // The update tab: the DOT list and the host's DOT grid share the height.
+    keep(m_dotListGrid, 0, 0.5, true);
+    keep(m_hostDotLabel, 0.5, 0);
+    keep(m_dotTableGrid, 0.5, 0.5, true);
+    for (QWidget* b : std::initializer_list<QWidget*>{m_cdmsConnectButton, m_agrianConnectButton,
+                                                      m_updateButton})
+        keep(b, 1, 0);
+    // The cross-reference tab: a third to the links, two to items and DOT rows.
+    keep(m_xrefGrid, 0, 1.0 / 3, true);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             m_itemsLabel, m_xrefDotLabel, m_itemPositionLabel, m_itemPositionEdit,
+             m_dotPositionLabel, m_dotPositionEdit, m_itemNumberEdit, m_itemDescriptionEdit,
+             m_dotIdEdit, m_dotNameEdit, m_itemNavigator, m_dotNavigator})
+        keep(c, 1.0 / 3, 0);
+    keep(m_itemGrid, 1.0 / 3, 2.0 / 3);
+    keep(m_dotGrid, 1.0 / 3, 2.0 / 3);
 }
 
 void MainWindow::anchorHazardGrid()

@@ -178,6 +178,9 @@ private:
     // Enter on a tab presses its button (Qt has no default button outside
     // dialogs); a focused button takes Enter itself.
     void pressOnEnter(QWidget* tab, QPushButton* button);
+    // Records where the growing grids and what stands below them are at
+    // the designed size.
+    void keepDesignPlaces();
     // The filter tab's code edits from the selections.
     void showCodes();
     // The item grid's title: says when a filter hides items, and how many.
@@ -259,6 +262,15 @@ private:
     std::unique_ptr<class RunLock> m_runLock; // the unattended run's, from its start
     int m_lastDryRefused = 0;                 // the preview's writes the copy refused
     int m_dotListTopRow = -1;
+    // A growing control at the designed size, and its shares of the extra
+    // height: moved down by `move`, grown by `grow`.
+    struct DesignPlace {
+        QWidget* widget;
+        int y, width, height;
+        double move, grow;
+        bool fullWidth;
+    };
+    std::vector<DesignPlace> m_designPlaces;
     CodeSelection m_flcCodes{QStringLiteral("IMFLCD")};
     CodeSelection m_deptCodes{QStringLiteral("IMDEPT")};
     QString m_hostSystem;

@@ -177,6 +177,7 @@ void MainWindow::buildTabs()
     buildXrefTab();
     buildFilterTab();
     buildHazardTab();
+    keepDesignPlaces();
 
     nameControlsForScreenReaders();
 

@@ -225,6 +225,29 @@ TEST_F(MainWindowTest, ResizeRuleSplitsTheWidthBetweenItemAndDotGrids)
     EXPECT_GE(id->width(), id->fontMetrics().averageCharWidth() * 35);
     EXPECT_EQ(child<DbEdit>(*form, "DBEDotName")->x(), id->x() + id->width() + 4);
     EXPECT_EQ(child<QLineEdit>(*form, "Edit2")->x(), child<DbEdit>(*form, "DBEDotName")->x());
+    // Taller and wider: the grids take the room, what is below them moves;
+    // back at the designed size everything is where it was designed.
+    const struct {
+        const char* name;
+        QRect designed;
+    } places[] = {{"XrefGrid", {8, 52, 944, 118}},  {"ItemGrid", {8, 276, 467, 160}},
+                  {"Edit1", {102, 195, 200, 21}},   {"sgCDMSDOT", {8, 24, 944, 196}},
+                  {"DotGrid1", {8, 244, 944, 152}}, {"btUpdate", {140, 404, 121, 29}}};
+    form->setOuterSize(1575, 850);
+    for (const auto& p : places) {
+        const QRect now = child<QWidget>(*form, p.name)->geometry();
+        EXPECT_TRUE(now.y() > p.designed.y() || now.height() > p.designed.height()) << p.name;
+    }
+    EXPECT_EQ(child<QWidget>(*form, "XrefGrid")->width(), 944 + 600);
+    EXPECT_EQ(child<QWidget>(*form, "btUpdate")->y(), 404 + 300);
+    EXPECT_EQ(child<QWidget>(*form, "ItemGrid")->geometry().bottom(), 276 + 160 - 1 + 300);
+    form->setOuterSize(975, 550);
+    for (const auto& p : places) {
+        const QRect now = child<QWidget>(*form, p.name)->geometry();
+        EXPECT_EQ(now.y(), p.designed.y()) << p.name;
+        EXPECT_EQ(now.height(), p.designed.height()) << p.name;
+    }
+    EXPECT_EQ(child<QWidget>(*form, "XrefGrid")->width(), 944);
 }
 
 TEST_F(MainWindowTest, UpdateAsFirstArgumentInAnyCaseStartsTheTimer)
