@@ -75,9 +75,11 @@ void DataGrid::setView(MemoryView* view)
 
 void DataGrid::sizeColumns()
 {
-    // Once, when there is data: each column as wide as its host field or its
-    // content (the first rows), whichever is smaller, but never narrower than
-    // its title and never wider than the cap; the user may resize after.
+    // Once, when there is data: each column as wide as its content (the
+    // first rows; upper-case IDs are wider than the host field's width in
+    // average characters), or its host field when those rows are blank, but
+    // never narrower than its title and never wider than the cap; the user
+    // may resize after.
     if (m_model->columnCount() == 0) return;
     if (m_sized) {
         // Reopened: each column as it was.
@@ -92,7 +94,7 @@ void DataGrid::sizeColumns()
     if (!isVisible()) return;
     m_sized = true;
     constexpr int Cap = 320;
-    constexpr int SampleRows = 50;
+    constexpr int SampleRows = 200;
     const QFontMetrics fm(font());
     const int pad = 2 * fm.averageCharWidth();
     for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -102,7 +104,7 @@ void DataGrid::sizeColumns()
             content = qMax(content, fm.horizontalAdvance(m_model->index(r, c).data().toString()));
         const int title =
             fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + pad;
-        setColumnWidth(c, qMin(Cap, qMax(title, qMin(fieldWidth, content + pad))));
+        setColumnWidth(c, qMin(Cap, qMax(title, content > 0 ? content + pad : fieldWidth)));
     }
 }
 

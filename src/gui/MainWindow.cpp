@@ -9,7 +9,7 @@
 #include "gui/DataGrid.h"
 #include "gui/DbField.h"
 #include "gui/DbNavigator.h"
-#include "gui/DotListModel.h"
+#include "gui/DotListGrid.h"
 #include "gui/PaintPacer.h"
 #include "gui/SetupDialog.h"
 #include "host/MemoryViewModel.h"
@@ -441,6 +441,11 @@ void MainWindow::setHazardSource(bool agrian)
     m_tabs->setTabText(0,
                        agrian ? QStringLiteral("Agrian Up&date") : QStringLiteral("CDMS Up&date"));
     m_cdmsUpdateAction->setEnabled(!agrian);
+    m_dotListGrid->setEmptyHint(
+        agrian ? QStringLiteral("Nothing retrieved yet: press Agrian Connect to bring in the "
+                                "Agrian D.O.T. data, then Update Zelvaro.")
+               : QStringLiteral("Nothing retrieved yet: press CDMS Connect (Alt+C) to bring in "
+                                "the CDMS D.O.T. data, then Update Zelvaro."));
 }
 
 int MainWindow::outerWidth() const
@@ -678,10 +683,7 @@ void MainWindow::stopUnattendedRun()
 
 int MainWindow::topDotListRow() const
 {
-    // The title row is the list's row 0; a list scrolled past nothing shows
-    // row 1 on top.
-    const int top = m_dotListGrid->rowAt(0);
-    return top < 1 ? 1 : top;
+    return m_dotListGrid->topListRow();
 }
 
 void MainWindow::runCdmsUpdateProgram()
@@ -721,12 +723,12 @@ void MainWindow::setTabsEnabled(bool enabled)
 
 void MainWindow::dotListChanged()
 {
-    m_dotListModel->reload();
+    m_dotListGrid->reload();
 }
 
 void MainWindow::dotListRowChanged(int row)
 {
-    m_dotListModel->rowChanged(row);
+    m_dotListGrid->listRowChanged(row);
 }
 
 void MainWindow::showDotListRow(int row)
@@ -739,9 +741,7 @@ void MainWindow::showDotListRow(int row)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_dotListTopRow >= 0 && m_dotListTopRow < m_dotListModel->rowCount())
-                m_dotListGrid->scrollTo(m_dotListModel->index(m_dotListTopRow, 0),
-                                        QAbstractItemView::PositionAtTop);
+            m_dotListGrid->scrollToListRow(m_dotListTopRow);
             m_dotListTopRow = -1;
         },
         Qt::QueuedConnection);

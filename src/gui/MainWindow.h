@@ -42,7 +42,7 @@ class DataGrid;
 class DbEdit;
 class DbNavigator;
 class DbText;
-class DotListModel;
+class DotListGrid;
 class Prompter;
 
 // The main window: menu, four tabs, status bar, busy state, hazard-source
@@ -248,7 +248,6 @@ private:
     std::unique_ptr<ConnectStatusWindow> m_progress;
     AboutDialog* m_about = nullptr;
     class SetupDialog* m_setup = nullptr;
-    DotListModel* m_dotListModel = nullptr;
     QLabel* m_panels[2] = {};
     UpdateRun::Outcome m_lastUpdate = UpdateRun::Outcome::Done;
     bool m_operationRunning = false;
@@ -293,7 +292,7 @@ private:
     // The update tab: the DOT list from the source and the host's DOT table.
     QWidget* m_updateTab = nullptr;
     QLabel* m_sourceDotLabel = nullptr;
-    QTableView* m_dotListGrid = nullptr;
+    DotListGrid* m_dotListGrid = nullptr;
     QLabel* m_hostDotLabel = nullptr;
     DataGrid* m_dotTableGrid = nullptr;
     QPushButton* m_cdmsConnectButton = nullptr;

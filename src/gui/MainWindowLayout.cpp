@@ -4,7 +4,7 @@
 #include "gui/DataGrid.h"
 #include "gui/DbField.h"
 #include "gui/DbNavigator.h"
-#include "gui/DotListModel.h"
+#include "gui/DotListGrid.h"
 #include "gui/MainWindow.h"
 #include "gui/ScreenReaderNames.h"
 
@@ -201,16 +201,9 @@ void MainWindow::buildUpdateTab()
 {
     QWidget* t = m_updateTab;
     m_sourceDotLabel = label(t, "Label7", QStringLiteral("CDMS D.O.T. Data"), 8, 6);
-    m_dotListGrid = make<QTableView>(t, "sgCDMSDOT", 8, 24, 944, 196);
-    m_dotListModel = new DotListModel(m_dotList, this);
-    m_dotListGrid->setModel(m_dotListModel);
-    m_dotListGrid->horizontalHeader()->hide();
-    m_dotListGrid->verticalHeader()->hide();
-    m_dotListGrid->verticalHeader()->setDefaultSectionSize(20);
-    m_dotListGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {64, 64, 129, 130, 103, 123, 83, 728};
-    for (int c = 0; c < 8; ++c)
-        m_dotListGrid->setColumnWidth(c, widths[c]);
+    m_dotListGrid = new DotListGrid(m_dotList, t);
+    m_dotListGrid->setObjectName(QStringLiteral("sgCDMSDOT"));
+    m_dotListGrid->setGeometry(8, 24, 944, 196);
     m_hostDotLabel = label(t, "Label8", QStringLiteral("Zelvaro D.O.T. Data"), 8, 226);
     m_dotTableGrid = make<DataGrid>(t, "DotGrid1", 8, 244, 944, 152);
     m_cdmsConnectButton = button(t, "btConnect", QStringLiteral("&CDMS Connect"),

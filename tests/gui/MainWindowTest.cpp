@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "gui/DataGrid.h"
 #include "gui/DbField.h"
+#include "gui/DotListGrid.h"
 #include "host/SignOnGuard.h"
 #include "host/embedded/EmbeddedSystem.h"
 #include "settings/Settings.h"
@@ -67,7 +68,9 @@ TEST_F(MainWindowTest, OpensWithTheDesignCaptionsAndStates)
     EXPECT_FALSE(child<QPushButton>(*form, "btConnect")->isHidden());
     EXPECT_TRUE(child<QPushButton>(*form, "btAgrian")->isHidden());
     EXPECT_EQ(child<QTableView>(*form, "sgCDMSDOT")->model()->columnCount(), 8);
-    EXPECT_EQ(child<QTableView>(*form, "sgCDMSDOT")->model()->rowCount(), 2);
+    // Nothing retrieved: no rows, and the grid says what to press.
+    EXPECT_EQ(child<QTableView>(*form, "sgCDMSDOT")->model()->rowCount(), 0);
+    EXPECT_TRUE(child<DotListGrid>(*form, "sgCDMSDOT")->emptyHint().contains("press CDMS Connect"));
     EXPECT_EQ(child<QTableView>(*form, "sgCDMSDOT")->columnWidth(7), 728);
     EXPECT_EQ(form->statusText(0), "CO01DATA");
     EXPECT_EQ(form->outerWidth(), 975);
@@ -173,7 +176,8 @@ TEST_F(MainWindowTest, BusyStateEnablesUpdateOnlyFromSevenRowsWithTheDotViewOpen
         while (form->dotList().rowCount() < c.rows)
             form->dotList().addProduct();
         form->dotListChanged();
-        EXPECT_EQ(child<QTableView>(*form, "sgCDMSDOT")->model()->rowCount(), c.rows);
+        // The title row is the header now: the grid shows the products.
+        EXPECT_EQ(child<QTableView>(*form, "sgCDMSDOT")->model()->rowCount(), c.rows - 1);
         form->beginBusy();
         EXPECT_FALSE(child<QTabWidget>(*form, "PageControl1")->isEnabled());
         EXPECT_FALSE(child<QPushButton>(*form, "btUpdate")->isEnabled());

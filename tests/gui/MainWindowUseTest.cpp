@@ -241,6 +241,16 @@ TEST_F(MainWindowUseTest, GridColumnsKeepTheirWidthsWhenTheViewsReopen)
     EXPECT_EQ(links->columnWidth(3), 237);
 }
 
+TEST_F(MainWindowUseTest, GridColumnsShowWideIdsWhole)
+{
+    const QString wide(28, 'M'); // wider than the field's 35 average characters
+    m_home.insert(m_lib, "U4CDMSDOT", {{wide, "MMM", "c", "5361-845-73003", "m", "", "T"}});
+    auto form = makeForm();
+    auto* dots = child<DataGrid>(*form, "DotGrid");
+    const int id = dots->clientView()->fieldIndex("CDITEM");
+    EXPECT_GE(dots->columnWidth(id), dots->fontMetrics().horizontalAdvance(wide));
+}
+
 TEST_F(MainWindowUseTest, AFailedReconnectLeavesNoViewOpenAndTheButtonsOff)
 {
     auto form = makeForm();
