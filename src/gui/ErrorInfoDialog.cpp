@@ -29,7 +29,7 @@ ErrorInfoDialog::ErrorInfoDialog(QWidget* parent) : QDialog(parent)
     m_description = label("errDesc", QStringLiteral("Error description:"));
     m_description->setWordWrap(true);
     m_returnCode = label("caRC", ReturnCodeDesign);
-    label("Label1", QStringLiteral("Client Access Messages:"));
+    m_messagesLabel = label("Label1", QStringLiteral("Client Access Messages:"));
     m_messages = new QListWidget(this);
     m_messages->setObjectName(QStringLiteral("caMessages"));
     layout->addWidget(m_messages);
@@ -51,6 +51,11 @@ void ErrorInfoDialog::fill(const ErrorReport& report)
                                              : ReturnCodeDesign);
     m_messages->clear();
     if (report.hasCallInfo) m_messages->addItems(report.messages);
+    // A failure that came from no host program call has no return code or
+    // messages: those lines are not shown empty.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_returnCode, m_messagesLabel, m_messages})
+        w->setVisible(report.hasCallInfo);
+    adjustSize();
 }
 
 void ErrorInfoDialog::done(int result)

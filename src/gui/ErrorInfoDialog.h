@@ -12,8 +12,8 @@ namespace zelvaro {
 // The "Error Information" window: the help context and text of a failed
 // host operation and, for a failed host program call, its return code and
 // messages. Created once and reused; every report starts from a clean
-// window (a report without a call shows the return code's design text, and
-// the message list empties however the window closes).
+// window (a report without a call shows no return code or message lines,
+// and the message list empties however the window closes).
 class ErrorInfoDialog : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ private:
     QLabel* m_number;
     QLabel* m_description;
     QLabel* m_returnCode;
+    QLabel* m_messagesLabel;
     QListWidget* m_messages;
 };
 

@@ -135,7 +135,9 @@ void HostLister::rebind(const QString& system)
     // A job of another system is ended; one of the same system and sign-on
     // goes on serving (one job, one sign-on, for every listing of a
     // connect and the setup dialog's), its list space as it is.
-    if (m_job && system != m_jobSystem) dropJob();
+    // A job that failed to start for another system is forgotten too: its
+    // failure is not this system's.
+    if ((m_job || !m_jobFailure.isEmpty()) && system != m_jobSystem) dropJob();
     m_system = system;
     m_listSpaceReady = false;
 }
@@ -152,7 +154,9 @@ void HostLister::call(const QString& program, std::vector<ProgramParameter>& par
             m_job = makeJob(m_system);
             m_jobSystem = m_system;
         } catch (const Error& e) {
-            // Not started: no later step of this link tries again.
+            // Not started: no later step of this link tries again (for
+            // this system).
+            m_jobSystem = m_system;
             m_jobFailure = e.text();
             m_lastFailureWasJobStart = true;
             throw;
@@ -182,8 +186,9 @@ void HostLister::reportCallFailure(const Error& e)
         r.returnCode = call->returnCode();
         r.messages = call->messages();
     }
+    // One failure, one window: the report carries the message (and counts
+    // as a failure with every prompter).
     m_prompter.report(r);
-    m_prompter.failure(e.text());
 }
 
 void HostLister::loadSystemNames(ChoiceList& list, const QString& wanted)

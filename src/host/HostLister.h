@@ -91,8 +91,8 @@ private:
     void dropJob();
     void call(const QString& program, std::vector<ProgramParameter>& parameters);
     QByteArray retrieveList(const QString& format, int minimumEntry);
-    // The error window (with the call's return code and messages when the
-    // failure came from a host program), then the message box.
+    // The error window, with the call's return code and messages when the
+    // failure came from a host program; one window a failure.
     void reportCallFailure(const Error& e);
 
     Prompter& m_prompter;

@@ -157,7 +157,7 @@ TEST_F(SetupDialogTest, ATypedSystemIsListedWhenTheBoxIsLeftAndAFailureIsShownOn
     QTest::keyClick(systems()->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(attempts(), 1);
     ASSERT_EQ(m_prompter.reports.size(), 1u) << m_prompter.shown.join("\n").toStdString();
-    EXPECT_EQ(m_prompter.shown.size(), 2); // one error window, one message
+    EXPECT_EQ(m_prompter.shown.size(), 1); // one failure, one window
     EXPECT_TRUE(m_prompter.reports[0].description.startsWith("CWBSY1002"));
     // Leaving the box after Enter lists nothing again.
     child<QLineEdit>(m_dialog, "Edit1")->setFocus();
@@ -216,7 +216,9 @@ TEST(ErrorInfoDialog, ShowsTheReportAndForgetsTheMessagesHoweverItCloses)
     ErrorReport alone;
     alone.description = "no call";
     dialog.fill(alone);
-    EXPECT_EQ(child<QLabel>(dialog, "caRC")->text(), "Client Access return code:");
+    // No call: no empty return code or message lines.
+    EXPECT_TRUE(child<QLabel>(dialog, "caRC")->isHidden());
+    EXPECT_TRUE(list->isHidden());
     EXPECT_EQ(list->count(), 0);
 }
 

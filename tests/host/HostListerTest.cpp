@@ -256,8 +256,8 @@ TEST_F(HostListerTest, FailedCallsAreReportedWithTheCallsMessagesAndTheLinkGoesO
     EXPECT_EQ(m_prompter.reports[0].returnCode, -443);
     EXPECT_EQ(m_prompter.reports[0].messages,
               QStringList({"CPF9999 - failed on purpose", "CPF0001 - second message"}));
-    EXPECT_EQ(m_prompter.shown[1], "CPF9999 - failed on purpose"); // then the message box
-    EXPECT_EQ(m_calls.last(), "QUSDLTUS");                         // the space is deleted
+    EXPECT_EQ(m_prompter.shown.size(), 1); // one window, no second box with the same text
+    EXPECT_EQ(m_calls.last(), "QUSDLTUS"); // the space is deleted
     EXPECT_FALSE(m_link.listSpaceReady());
 }
 
@@ -270,12 +270,29 @@ TEST_F(HostListerTest, AnUnreachableSystemIsTriedOnceAndReportedOnceAnAction)
         ChoiceList libraries;
         m_link.loadLibraryList(libraries, "");
         EXPECT_EQ(m_jobs, 1); // one attempt to reach the host, not one per step or action
-        // One error window and one message box for the whole listing.
+        // One error window for the whole listing.
         ASSERT_EQ(m_prompter.reports.size(), size_t(action));
-        EXPECT_EQ(m_prompter.shown.size(), action * 2);
+        EXPECT_EQ(m_prompter.shown.size(), action);
         EXPECT_TRUE(m_prompter.reports.back().description.startsWith("CWBCO1003"))
             << m_prompter.reports.back().description.toStdString();
     }
+}
+
+TEST_F(HostListerTest, OneSystemsFailureIsNotReplayedForAnother)
+{
+    // A mistyped system fails; the setup dialog reopened on the stored one
+    // lists it, with no word of the other's failure.
+    ChoiceList systems;
+    m_link.loadSystemNames(systems, "GONE400");
+    ChoiceList none;
+    m_link.loadLibraryList(none, "");
+    ASSERT_EQ(m_prompter.reports.size(), 1u);
+    m_link.beginAction();
+    m_link.loadSystemNames(systems, "TESTSYS");
+    ChoiceList libraries;
+    m_link.loadLibraryList(libraries, "");
+    EXPECT_EQ(m_prompter.reports.size(), 1u) << m_prompter.shown.join("\n").toStdString();
+    EXPECT_FALSE(libraries.entries.isEmpty());
 }
 
 TEST_F(HostListerTest, SwitchingSystemsStartsANewJobOnlyWhenTheNameChanges)

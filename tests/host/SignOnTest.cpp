@@ -125,8 +125,8 @@ TEST_F(SignOnTest, ARefusedSignOnIsTriedOnceForTheConnectionAndTheListingAlike)
     EXPECT_EQ(attempts(), 1);
     EXPECT_EQ(system().failedAttempts("QUSER"), 1);
     EXPECT_FALSE(system().disabled("QUSER"));
-    ASSERT_EQ(prompter.reports.size(), 1u); // one window, one message
-    EXPECT_EQ(prompter.shown.size(), 2);
+    ASSERT_EQ(prompter.reports.size(), 1u); // one window, nothing more
+    EXPECT_EQ(prompter.shown.size(), 1);
     // Another password is another sign-on; the user's Refresh forgets.
     link.setSignOn("QUSER", "right");
     link.loadLibraryList(libraries, "");
@@ -229,7 +229,7 @@ TEST(OdbcListing, AFailedJobShowsTheDriversStateCodeAndTextOnce)
         EXPECT_FALSE(m.contains(QChar(0))) << m.toStdString();
     }
     EXPECT_TRUE(r.description.contains("The sign-on of user QUSER to BROKEN failed"));
-    EXPECT_EQ(prompter.shown.size(), 2); // the window, then one message
+    EXPECT_EQ(prompter.shown.size(), 1); // the window alone
     SignOnGuard::forgetAll();
 }
 
