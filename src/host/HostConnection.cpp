@@ -113,6 +113,15 @@ void HostConnection::setLibrary(const QString& library)
     m_library = library;
 }
 
+QString HostConnection::missingDriverText() const
+{
+    const std::vector<Param> params = buildParameters();
+    if (params.empty() || params.front().name != QLatin1String("DRIVER") ||
+        HostRoute::forSystem(m_system) == HostRoute::Kind::Embedded)
+        return QString();
+    return HostRoute::missingDriverText(params.front().value, m_system);
+}
+
 QString HostConnection::odbcConnectionString(bool* dataSource) const
 {
     const std::vector<Param> params = buildParameters();
@@ -402,6 +411,8 @@ void HostConnection::connect()
                                        "that signs on to IBM i with it. Name an IBM i driver, or "
                                        "configure an ODBC data source for %2 (`odbcinst -q -s`).")
                             .arg(printable(params.front().value), printable(m_system)));
+    // A driver that is not there is said as such, before any sign-on.
+    if (const QString missing = missingDriverText(); !missing.isEmpty()) throw HostError(missing);
     SignOnGuard::checkNotRefused(m_system, m_user, m_password);
     SignOnGuard::countAttempt();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
@@ -419,24 +430,6 @@ void HostConnection::connect()
         QSqlDatabase::removeDatabase(m_name);
         QString message =
             text.isEmpty() ? QStringLiteral("Unable to connect to %1").arg(m_system) : text;
-        // The driver manager could not load the driver: say where its name
-        // comes from and how to see the installed ones.
-        if (params.front().name == QLatin1String("DRIVER") &&
-            (text.contains(QLatin1String("Can't open lib")) ||
-             text.contains(QLatin1String("no default driver")))) {
-            QStringList installed = HostRoute::odbcDrivers();
-            installed.erase(
-                std::remove_if(installed.begin(), installed.end(),
-                               [](const QString& d) { return !HostRoute::isIbmiDriver(d); }),
-                installed.end());
-            message += QStringLiteral("\nThe ODBC driver \"%1\" is not installed: set "
-                                      "ZELVARO_ODBC_DRIVER to an IBM i Access ODBC driver that "
-                                      "`odbcinst -q -d` lists (installed here: %2), or install "
-                                      "IBM i Access.")
-                           .arg(params.front().value, installed.isEmpty()
-                                                          ? QStringLiteral("none")
-                                                          : installed.join(QStringLiteral(", ")));
-        }
         throw HostError(SignOnGuard::refused(m_system, m_user, m_password, message));
     }
     SignOnGuard::signedOn(m_system, m_user);

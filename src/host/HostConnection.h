@@ -83,6 +83,9 @@ public:
     // `dataSource` is set and user and password go separately) or the
     // driver keywords.
     QString odbcConnectionString(bool* dataSource) const;
+    // Empty unless the connection goes through an ODBC driver the driver
+    // manager does not know: then what to do about it.
+    QString missingDriverText() const;
 
 private:
     struct Param {

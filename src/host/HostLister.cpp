@@ -125,6 +125,7 @@ std::unique_ptr<ProgramJob> HostLister::makeJob(const QString& system) const
     c.setHostSystem(system);
     c.setUser(m_user);
     c.setPassword(m_password);
+    if (const QString missing = c.missingDriverText(); !missing.isEmpty()) throw HostError(missing);
     bool dataSource = false;
     const QString connect = c.odbcConnectionString(&dataSource);
     return std::make_unique<OdbcProgramJob>(system, connect, m_user, m_password, dataSource);

@@ -45,6 +45,23 @@ QStringList HostRoute::odbcDrivers()
     return odbc::drivers();
 }
 
+QString HostRoute::missingDriverText(const QString& driver, const QString& system)
+{
+    const QStringList installed = odbcDrivers();
+    for (const QString& d : installed)
+        if (d.compare(driver, Qt::CaseInsensitive) == 0) return QString();
+    QStringList ibmi;
+    for (const QString& d : installed)
+        if (isIbmiDriver(d)) ibmi << d;
+    return QStringLiteral("The ODBC driver \"%1\" is not installed on this computer, so %2 "
+                          "cannot be reached; nothing was signed on. Install the IBM i Access "
+                          "ODBC driver, set ZELVARO_ODBC_DRIVER to an IBM i Access ODBC driver "
+                          "that is installed (installed here: %3), or set up an ODBC data source "
+                          "named %2.")
+        .arg(printable(driver), printable(system),
+             ibmi.isEmpty() ? QStringLiteral("none") : ibmi.join(QStringLiteral(", ")));
+}
+
 bool HostRoute::isIbmiDriver(const QString& name)
 {
     for (const char* mark : {"IBM i", "iSeries", "iAccess", "Client Access", "AS/400", "AS400"})

@@ -42,6 +42,9 @@ public:
     // is handed to. Another driver may take the string for something else
     // (the SQLite driver makes it a database file name, password included).
     static bool isIbmiDriver(const QString& name);
+    // Empty when the driver manager knows the driver; otherwise what to do
+    // about it, naming the driver and the system that cannot be reached.
+    static QString missingDriverText(const QString& driver, const QString& system);
 };
 
 } // namespace zelvaro

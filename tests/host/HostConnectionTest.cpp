@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/Text.h"
 #include "host/HostSchema.h"
+#include "host/SignOnGuard.h"
 #include "host/SqlLog.h"
 
 #include <QDir>
@@ -280,14 +281,16 @@ TEST(HostConnectionOdbc, UnknownSystemUsesTheIbmDriverKeywords)
     EXPECT_EQ(c.parameterLines().join("\n"),
               "DRIVER=IBM i Access ODBC Driver\nSYSTEM=PROD400\nUID=QUSER\nPWD=********\nCMT=2\n"
               "NAM=0\nDBQ=co01data\nTRUEAUTOCOMMIT=0");
-    try {
-        c.connect(); // no such driver here
-        ADD_FAILURE() << "connected without the driver";
-    } catch (const HostError& e) {
-        EXPECT_TRUE(e.text().contains("set ZELVARO_ODBC_DRIVER to an IBM i Access ODBC driver "
-                                      "that `odbcinst -q -d` lists (installed here: none)"))
-            << e.text().toStdString();
-    }
+    // No such driver here: said as such, with no sign-on tried or blamed.
+    const int refusals = SignOnGuard::attempts();
+    const QString text = hostText([&] { c.connect(); });
+    EXPECT_TRUE(text.startsWith("The ODBC driver \"IBM i Access ODBC Driver\" is not installed "
+                                "on this computer, so PROD400 cannot be reached; nothing was "
+                                "signed on."))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("(installed here: none)")) << text.toStdString();
+    EXPECT_FALSE(text.contains("sign-on of user")) << text.toStdString();
+    EXPECT_EQ(SignOnGuard::attempts(), refusals);
 }
 
 TEST(HostConnectionOdbc, TheHostPasswordGoesToNoDriverButAnIbmiOne)
