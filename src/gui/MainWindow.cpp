@@ -693,8 +693,13 @@ void MainWindow::runCdmsUpdateProgram()
 
 void MainWindow::showHelp()
 {
-    // Nothing is shown, whether the browser starts or not.
-    QDesktopServices::openUrl(QUrl(helpPageAddress()));
+    // A help page nobody sees is said, with its address to open by hand.
+    const QString address = helpPageAddress();
+    if (!QDesktopServices::openUrl(QUrl(address)))
+        m_prompter.message(
+            QStringLiteral("No web browser could be started to show the help page. Open it by "
+                           "hand: %1")
+                .arg(address));
 }
 
 void MainWindow::setBatchMode(bool on)

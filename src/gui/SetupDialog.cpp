@@ -166,6 +166,19 @@ bool SetupDialog::checkSystem(const QString& system)
 void SetupDialog::updateOk()
 {
     m_ok->setEnabled(okAllowed());
+    // An OK that is off says why, in its tooltip and to screen readers.
+    QString why;
+    if (m_systems->currentText().isEmpty())
+        why = QStringLiteral("Choose or type the AS/400 system first.");
+    else if (!m_systemProblem->isHidden())
+        why = QStringLiteral("The AS/400 system name cannot be used (see the reason below it).");
+    else if (m_libraries->currentText().isEmpty())
+        why = QStringLiteral("Choose the library of the Zelvaro tables (press Enter in the "
+                             "system box to list them).");
+    else if (m_user->text().isEmpty())
+        why = QStringLiteral("Type the user that signs on to the AS/400.");
+    m_ok->setToolTip(why);
+    m_ok->setAccessibleDescription(why);
 }
 
 void SetupDialog::showList(QComboBox* box, const ChoiceList& list)
@@ -245,7 +258,7 @@ void SetupDialog::systemTyped()
         m_libraries->setEditText(QString());
     }
     m_hostLibrary.clear();
-    m_ok->setEnabled(false);
+    updateOk();
 }
 
 void SetupDialog::systemChanged()

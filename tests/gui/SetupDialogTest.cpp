@@ -154,6 +154,7 @@ TEST_F(SetupDialogTest, ATypedSystemIsListedWhenTheBoxIsLeftAndAFailureIsShownOn
     QTest::keyClicks(systems()->lineEdit(), "OTHERSYS");
     EXPECT_EQ(attempts(), 0); // typing lists nothing
     EXPECT_FALSE(ok()->isEnabled());
+    EXPECT_TRUE(ok()->toolTip().startsWith("Choose the library")) << ok()->toolTip().toStdString();
     QTest::keyClick(systems()->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(attempts(), 1);
     ASSERT_EQ(m_prompter.reports.size(), 1u) << m_prompter.shown.join("\n").toStdString();
