@@ -42,6 +42,12 @@ public:
         (void)text;
     }
     virtual void closeProgress() {}
+    // The progress window offers Cancel (a run that looks at
+    // cancelRequested at its statement boundaries).
+    virtual void allowCancel() {}
+    // Whether the user asked to cancel; lets the progress window take the
+    // click (nothing else of the window takes input meanwhile).
+    virtual bool cancelRequested() { return false; }
     virtual void repaintDotGrid() {}
     virtual void setDotGridEnabled(bool enabled) { (void)enabled; }
     // Titles the DOT table's grids again after a reload (a seam: see

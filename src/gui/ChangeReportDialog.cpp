@@ -1,5 +1,6 @@
 #include "gui/ChangeReportDialog.h"
 
+#include <QAbstractTableModel>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,13 +19,61 @@ namespace {
 
 enum Column { Table, Key, Field, Kind, Old, New, Columns };
 
-QStandardItem* cell(const QString& text, const QString& tip = QString())
-{
-    auto* item = new QStandardItem(text);
-    item->setEditable(false);
-    item->setToolTip(tip.isEmpty() ? text : tip);
-    return item;
-}
+// The report's lines as rows, read from the lines themselves as they are
+// drawn: a plan of tens of thousands of lines opens at once.
+class ChangeTableModel : public QAbstractTableModel {
+public:
+    ChangeTableModel(const std::vector<ChangeReport::Change>& changes, QObject* parent)
+        : QAbstractTableModel(parent), m_changes(changes)
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_changes.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : Columns;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char* const titles[Columns] = {
+            "Table", "Item or product", "Field", "Change", "Old", "New"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < Columns)
+            return QString::fromLatin1(titles[section]);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+        const ChangeReport::Change& c = m_changes[size_t(index.row())];
+        const bool tip = role == Qt::ToolTipRole;
+        switch (index.column()) {
+        case Table:
+            return tip ? c.table : ChangeReport::tableWords(c.table);
+        case Key:
+            return c.key;
+        case Field:
+            return tip ? c.column : ChangeReport::columnWords(c.table, c.column);
+        case Kind:
+            return c.kind == ChangeReport::Kind::Note ? QStringLiteral("text cut")
+                                                      : ChangeReport::kindName(c.kind);
+        case Old:
+            return c.oldValue;
+        case New:
+            if (tip && !c.cut.isEmpty())
+                return c.newValue +
+                       QStringLiteral("\n\nThe whole DOT text, cut to three lines:\n") + c.cut;
+            return c.newValue;
+        default:
+            return {};
+        }
+    }
+
+private:
+    std::vector<ChangeReport::Change> m_changes;
+};
 
 } // namespace
 
@@ -59,25 +107,7 @@ ChangeReportDialog::ChangeReportDialog(const QString& title,
     filterRow->addWidget(m_filter, 1);
     layout->addLayout(filterRow);
 
-    auto* model = new QStandardItemModel(0, Columns, this);
-    model->setHorizontalHeaderLabels({QStringLiteral("Table"), QStringLiteral("Item or product"),
-                                      QStringLiteral("Field"), QStringLiteral("Change"),
-                                      QStringLiteral("Old"), QStringLiteral("New")});
-    for (const ChangeReport::Change& c : changes) {
-        QList<QStandardItem*> row;
-        row << cell(ChangeReport::tableWords(c.table), c.table);
-        row << cell(c.key);
-        row << cell(ChangeReport::columnWords(c.table, c.column), c.column);
-        row << cell(c.kind == ChangeReport::Kind::Note ? QStringLiteral("text cut")
-                                                       : ChangeReport::kindName(c.kind));
-        row << cell(c.oldValue);
-        row << cell(c.newValue, c.cut.isEmpty() ? c.newValue
-                                                : c.newValue +
-                                                      QStringLiteral("\n\nThe whole DOT text, cut "
-                                                                     "to three lines:\n") +
-                                                      c.cut);
-        model->appendRow(row);
-    }
+    auto* model = new ChangeTableModel(changes, this);
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(model);
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);

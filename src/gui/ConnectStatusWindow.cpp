@@ -2,13 +2,17 @@
 
 #include "gui/PaintPacer.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 
 namespace zelvaro {
@@ -27,7 +31,8 @@ QPixmap banner()
     f.setPointSize(18);
     f.setBold(true);
     g.setFont(f);
-    g.drawText(p.rect().adjusted(0, 0, 0, -30), Qt::AlignCenter, QStringLiteral("CDMS / Zelvaro"));
+    g.drawText(p.rect().adjusted(0, 0, 0, -30), Qt::AlignCenter,
+               QStringLiteral("Zelvaro hazmat interface"));
     f.setPointSize(10);
     f.setBold(false);
     g.setFont(f);
@@ -103,6 +108,60 @@ void ConnectStatusWindow::setProgressRange(int minimum, int maximum)
 void ConnectStatusWindow::setProgressMarquee()
 {
     m_bar->setRange(0, 0);
+}
+
+void ConnectStatusWindow::setCancellable(bool cancellable)
+{
+    if (!cancellable || m_cancel) return;
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(393, 222);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("btCancel"));
+    m_cancel->setToolTip(QStringLiteral("Stop at the next statement; what was written so far is "
+                                        "kept and reported"));
+    m_cancel->setGeometry(393 - 8 - 90, 188, 90, 26);
+    m_cancel->setCursor(Qt::ArrowCursor);
+    connect(m_cancel, &QPushButton::clicked, this, &ConnectStatusWindow::cancel);
+}
+
+bool ConnectStatusWindow::cancelRequested()
+{
+    if (!m_cancel) return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!m_cancelled && now - m_lastLook >= 50) {
+        m_lastLook = now;
+        QCoreApplication::processEvents();
+    }
+    return m_cancelled;
+}
+
+void ConnectStatusWindow::cancel()
+{
+    if (!m_cancel || m_cancelled) return;
+    m_cancelled = true;
+    m_cancel->setEnabled(false);
+    setStatus(QStringLiteral("Cancelling at the next statement..."));
+}
+
+void ConnectStatusWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_cancel) {
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ConnectStatusWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box of a cancellable window cancels; the window goes when
+    // the operation ends.
+    if (m_cancel && event->spontaneous()) {
+        cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void ConnectStatusWindow::setProgressPosition(int position)

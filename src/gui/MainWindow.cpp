@@ -780,6 +780,20 @@ void MainWindow::closeProgress()
     m_progress.reset();
 }
 
+void MainWindow::allowCancel()
+{
+    if (!m_progress) return;
+    // Modal from now on: it is hidden and shown again to take effect.
+    m_progress->hide();
+    m_progress->setCancellable(true);
+    m_progress->showNow();
+}
+
+bool MainWindow::cancelRequested()
+{
+    return m_progress && m_progress->cancelRequested();
+}
+
 void MainWindow::repaintDotGrid()
 {
     if (!m_batch) paintNow(m_dotTableGrid->viewport());

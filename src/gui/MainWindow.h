@@ -75,6 +75,8 @@ public:
     void openProgress(const QString& caption, int maximum) override;
     void setProgress(int position, const QString& text) override;
     void closeProgress() override;
+    void allowCancel() override;
+    bool cancelRequested() override;
     void repaintDotGrid() override;
     void setDotGridEnabled(bool enabled) override;
     void reconnect() override;

@@ -207,16 +207,24 @@ void MainWindow::previewUpdate()
     const UpdateRun::Report& report = dry.report();
     const QString ending = QStringLiteral("Dry run: nothing was written to the host.");
     if (report.reportPath.isEmpty()) {
-        m_prompter.message((report.stopReason.isEmpty()
-                                ? QString()
-                                : QStringLiteral("The dry run stopped: no plan was written.\n")) +
-                           ending);
+        m_prompter.message(
+            (report.cancelled ? QStringLiteral("The preview was cancelled: no plan was written.\n")
+             : report.stopReason.isEmpty()
+                 ? QString()
+                 : QStringLiteral("The dry run stopped: no plan was written.\n")) +
+            ending);
         return;
     }
     if (!m_batch) {
         std::vector<ChangeReport::Change> changes;
         QString error;
-        if (ChangeReport::read(report.reportPath, &changes, &error))
+        // A large plan takes a moment to read and lay out: shown.
+        openProgress(QStringLiteral("Preview: opening the plan"), 0);
+        setProgress(
+            0, QStringLiteral("Reading %1...").arg(QDir::toNativeSeparators(report.reportPath)));
+        const bool read = ChangeReport::read(report.reportPath, &changes, &error);
+        closeProgress();
+        if (read)
             m_prompter.showChanges(
                 QStringLiteral("Plan: %1 rows (%2 columns) would change (DOT records "
                                "added %3, updated %4; hazard file records added %5, "

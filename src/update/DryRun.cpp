@@ -1,5 +1,6 @@
 #include "update/DryRun.h"
 
+#include "common/ChangeReport.h"
 #include "common/Error.h"
 #include "common/Processes.h"
 #include "common/Prompter.h"
@@ -85,6 +86,8 @@ public:
         m_real.setProgress(position, text);
     }
     void closeProgress() override { m_real.closeProgress(); }
+    void allowCancel() override { m_real.allowCancel(); }
+    bool cancelRequested() override { return m_real.cancelRequested(); }
 
 private:
     RunUi& m_real;
@@ -233,15 +236,37 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
         return stopped(QStringLiteral("The dry run cannot read the host tables: ") + e.text(),
                        e.text());
     }
+    // The copy takes a while on a large item master: shown, and the user
+    // may cancel between tables.
+    ui.openProgress(QStringLiteral("Preview: copying the host tables (nothing is written)"), 7);
+    ui.allowCancel();
+    struct CloseProgress {
+        RunUi& ui;
+        ~CloseProgress() { ui.closeProgress(); }
+    } closeProgress{ui};
     try {
         LibraryWriter writer(QDir(home).filePath(QStringLiteral("hosts/") + DrySystem), library);
-        copyTable(writer, m_real, QStringLiteral("U4ITMMR"), m_real.itemQuery);
-        copyTable(writer, m_real, QStringLiteral("U4CDMSDOT"), m_real.dotQuery);
-        copyTable(writer, m_real, QStringLiteral("U4CDMSXRF"), m_real.xrefQuery);
-        copyTable(writer, m_real, QStringLiteral("U4ITHZD"), m_real.hazardQuery);
-        copyTable(writer, m_real, QStringLiteral("U4FLC"), m_real.flcQuery);
-        copyTable(writer, m_real, QStringLiteral("U4DEPT"), m_real.deptQuery);
-        copyTable(writer, m_real, QStringLiteral("U4CONST"), m_real.constQuery);
+        const struct {
+            const char* table;
+            const HostQuery& query;
+        } tables[] = {{"U4ITMMR", m_real.itemQuery},   {"U4CDMSDOT", m_real.dotQuery},
+                      {"U4CDMSXRF", m_real.xrefQuery}, {"U4ITHZD", m_real.hazardQuery},
+                      {"U4FLC", m_real.flcQuery},      {"U4DEPT", m_real.deptQuery},
+                      {"U4CONST", m_real.constQuery}};
+        int done = 0;
+        for (const auto& t : tables) {
+            const QString name = QString::fromLatin1(t.table);
+            ui.setProgress(
+                done++,
+                QStringLiteral("Copying %1 (%2)...").arg(ChangeReport::tableWords(name), name));
+            if (ui.cancelRequested()) {
+                m_report.cancelled = true;
+                lock.release();
+                m_report.stopReason = QStringLiteral("cancelled by the user");
+                return UpdateRun::Outcome::Stopped;
+            }
+            copyTable(writer, m_real, name, t.query);
+        }
         writer.close();
         // The settings as they are, pointed at the copy: what the run reads
         // (the Agrian account) is the same; what it writes goes nowhere.
@@ -264,6 +289,7 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
     HostTables copy(QStringLiteral("DRYRUN-COPY")); // the real connection stays as it is
     copy.connection.setScratch(dir.path());
     copy.setSettingsReadOnly(true);
+    ui.closeProgress(); // the run opens its own
     CopyConnect connect(ui.prompter());
     if (!copy.connect(Settings(), connect)) {
         lock.release();

@@ -78,6 +78,10 @@ void UpdateRun::stopIfAsked()
 {
     // Between statements only: every statement sent is whole.
     if (StopRequest::signal() != 0) throw Error(QStringLiteral("stopped by signal"));
+    if (m_ui && m_ui->cancelRequested()) {
+        m_cancelled = true;
+        throw Error(QStringLiteral("cancelled by the user"));
+    }
 }
 
 UpdateRun::UpdateRun(HostTables& session, DotList& dotList, UpdateCounters& counters)
@@ -650,6 +654,11 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         }
     };
     bool busy = false;
+    m_cancelled = false;
+    struct Watch {
+        RunUi*& ui;
+        ~Watch() { ui = nullptr; }
+    } watch{m_ui};
     try {
         stopIfAsked(); // a signal that came while the run waited to start
         if (!m_session.connection.isConnected())
@@ -663,6 +672,10 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
                                                   "D.O.T Table (nothing is written)")
                                  : QStringLiteral("Updating Zelvaro CDMS D.O.T Table"),
                         m_list.productCount());
+        // From here the user may cancel, as a stop signal would: at the
+        // next statement boundary, with its report and history line.
+        ui.allowCancel();
+        m_ui = &ui;
 
         if (lookups.installed()) {
             // Which products are linked: the cross reference as it stands.
@@ -686,6 +699,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
 
         passOverList(ui, hazard, lookups, tally);
 
+        m_ui = nullptr;
         ui.closeProgress();
         reloadDotTable(ui);
         m_session.xrefView.setIndexFields({Xref, XrefItem});
@@ -704,6 +718,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         if (busy) ui.endBusy();
         ui.setTabsEnabled(true);
         m_report.stopReason = e.text();
+        m_report.cancelled = m_cancelled;
         takeCounts();
         // What it changed before it stopped is its record; a stopped dry
         // run's plan would be incomplete, so it writes none.
@@ -713,7 +728,19 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
             finishReport();
         // The message may wait for OK all night: the lock goes first.
         lock.release();
-        ui.prompter().failure(QStringLiteral("The update run stopped: ") + e.text());
+        if (!m_cancelled) {
+            ui.prompter().failure(QStringLiteral("The update run stopped: ") + e.text());
+        } else if (!m_dryRun) {
+            // The user's choice, not a failure; the preview says its own.
+            ui.prompter().message(
+                QStringLiteral("The update run was cancelled. What it wrote before (%1 rows) is "
+                               "in its change report%2.")
+                    .arg(m_report.changedRows)
+                    .arg(m_report.reportPath.isEmpty()
+                             ? QString()
+                             : QStringLiteral(" ") +
+                                   QDir::toNativeSeparators(m_report.reportPath)));
+        }
         return Outcome::Stopped;
     }
 

@@ -75,6 +75,7 @@ public:
             linkedTwice;     // items (as the cross reference holds them) linked to several products
         QStringList textCut; // items whose hazard text did not fit
         QString stopReason;  // why a stopped or refused run ended
+        bool cancelled = false; // the user's Cancel ended it
     };
     const Report& lastReport() const { return m_report; }
 
@@ -114,7 +115,8 @@ private:
     struct Tally;
     class Lookups;
     // Ends the run (an Error) when a signal asked to stop.
-    static void stopIfAsked();
+    // Between statements: a signal or the user's Cancel ends the run here.
+    void stopIfAsked();
     void lookUpProducts(RunUi& ui, Lookups& lookups, Tally& tally);
     void planLinks(Tally& tally);
     void passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, Tally& tally);
@@ -132,6 +134,8 @@ private:
     QString m_reportFolder;
     bool m_dryRun = false;
     bool m_privateTables = false;
+    RunUi* m_ui = nullptr;    // the run's window while it runs: its Cancel
+    bool m_cancelled = false; // the user's Cancel ended the run
     QDateTime m_reportStart;
 };
 

@@ -388,6 +388,39 @@ TEST_F(MainWindowTest, PreviewUpdateFollowsTheUpdateButtonAndLeavesNoHistory)
     EXPECT_FALSE(QFileInfo::exists(m_home.file("history.log")));
 }
 
+TEST_F(MainWindowTest, CancelOnTheProgressWindowEndsAPreviewWithoutAPlan)
+{
+    auto form = makeForm();
+    form->setUpdateEnabled(true);
+    // The user presses Cancel as soon as the progress window offers it; the
+    // click gets in while the copy asks whether it was cancelled.
+    QStringList captions;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* cancel = w->isVisible() ? w->findChild<QPushButton*>("btCancel") : nullptr;
+            if (!cancel || !cancel->isEnabled()) continue;
+            captions << w->windowTitle();
+            EXPECT_EQ(w->windowModality(), Qt::ApplicationModal);
+            cancel->click();
+        }
+    });
+    presser.start(0);
+    m_prompter.shown.clear();
+    child<QAction>(*form, "PreviewUpdate1")->trigger();
+    presser.stop();
+    ASSERT_EQ(captions.size(), 1);
+    EXPECT_EQ(captions[0], "Preview: copying the host tables (nothing is written)");
+    ASSERT_EQ(m_prompter.shown.size(), 1) << m_prompter.shown.join("\n").toStdString();
+    EXPECT_EQ(m_prompter.shown[0], "The preview was cancelled: no plan was written.\nDry run: "
+                                   "nothing was written to the host.");
+    EXPECT_TRUE(QDir(m_home.file("changes")).entryList({"*-dry-run.csv"}, QDir::Files).isEmpty());
+    // The home is free again: the next preview runs through.
+    m_prompter.shown.clear();
+    child<QAction>(*form, "PreviewUpdate1")->trigger();
+    EXPECT_EQ(m_prompter.shown.size(), 3) << m_prompter.shown.join("\n").toStdString();
+}
+
 TEST_F(MainWindowTest, APreviewWaitsForARunInProgressAndAStoppedOneLeavesNoPlan)
 {
     auto form = makeForm();

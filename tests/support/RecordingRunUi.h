@@ -33,6 +33,9 @@ public:
         events << "progress:" + caption + ":" + QString::number(maximum);
     }
     void closeProgress() override { events << "progress-closed"; }
+    void allowCancel() override { events << "cancel-offered"; }
+    // Cancel is pressed after `cancelAfter` looks (never when negative).
+    bool cancelRequested() override { return cancelAfter >= 0 && ++cancelLooks > cancelAfter; }
     void reconnect() override { events << "reconnect"; }
     void stopUnattendedRun() override { events << "unattended-off"; }
 
@@ -41,6 +44,8 @@ public:
     QStringList statuses;
     bool busy = false;
     bool agrian = false;
+    int cancelAfter = -1;
+    int cancelLooks = 0;
 };
 
 } // namespace zelvaro::test

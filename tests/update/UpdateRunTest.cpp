@@ -99,6 +99,30 @@ TEST_F(UpdateRunTest, UpdatesKnownProductsAndInsertsNewOnesWithTheStatementTexts
     EXPECT_EQ(m_counters.dotUpdated, 2);
 }
 
+TEST_F(UpdateRunTest, CancelEndsTheRunAtAStatementBoundaryWithItsReport)
+{
+    m_list.append(0, "");
+    addRow({"P1", "PROD ONE", "new common", "111-1", "NEW MAKER", "CLASS 9", "TEXT ONE"});
+    addRow({"P2", "PROD TWO", "c2", "222-2", "m2", "", "T2"});
+    addRow({"P3", "PROD THREE", "c3", "333-3", "m3", " ", "T3"});
+    m_ui.cancelAfter = 1; // pressed while the first product is written
+    UpdateRun update(m_session, m_list, m_counters);
+    EXPECT_EQ(update.run(m_ui), UpdateRun::Outcome::Stopped);
+    EXPECT_TRUE(m_ui.events.contains("cancel-offered"));
+    const UpdateRun::Report& r = update.lastReport();
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.stopReason, "cancelled by the user");
+    // The first product was written whole; the rest not at all.
+    EXPECT_EQ(m_statements.filter("U4CDMSDOT").size(), 1) << m_statements.join("\n").toStdString();
+    EXPECT_FALSE(r.reportPath.isEmpty());
+    // Said as the user's choice, not as a failure.
+    ASSERT_FALSE(m_ui.prompts.shown.isEmpty());
+    EXPECT_TRUE(m_ui.prompts.shown.last().startsWith("The update run was cancelled. What it wrote "
+                                                     "before ("))
+        << m_ui.prompts.shown.last().toStdString();
+    EXPECT_FALSE(m_ui.busy);
+}
+
 TEST_F(UpdateRunTest, HazardFileAndItemMasterFollowTheCrossReferences)
 {
     const QString longEpa = "12345-678-90123-45678-99";
