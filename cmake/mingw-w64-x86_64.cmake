@@ -12,6 +12,9 @@ set(CMAKE_RC_COMPILER ${triple}-windres)
 if(NOT ZELVARO_WIN_DEPS)
   set(ZELVARO_WIN_DEPS "$ENV{ZELVARO_WIN_DEPS}")
 endif()
+# CMake's own compiler checks read this file again: given with -D, the
+# prefix is handed on to them.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZELVARO_WIN_DEPS)
 if(NOT ZELVARO_WIN_DEPS OR NOT EXISTS "${ZELVARO_WIN_DEPS}/qt/lib/cmake/Qt6")
   message(FATAL_ERROR "Set ZELVARO_WIN_DEPS to the Windows dependencies' prefix (qt/ and deps/): "
     "the shared archive unpacked, or scripts/build-windows-deps.sh's output.")

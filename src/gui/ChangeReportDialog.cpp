@@ -130,7 +130,7 @@ ChangeReportDialog::ChangeReportDialog(const QString& title,
     m_table->setAccessibleName(title);
     // Readable widths: old and new side by side, long texts elided.
     const int ch = fontMetrics().averageCharWidth();
-    const int widths[Columns] = {14 * ch, 26 * ch, 16 * ch, 9 * ch, 34 * ch, 34 * ch};
+    const int widths[Columns] = {13 * ch, 32 * ch, 16 * ch, 11 * ch, 40 * ch, 40 * ch};
     for (int c = 0; c < Columns; ++c)
         m_table->setColumnWidth(c, widths[c]);
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -150,7 +150,7 @@ ChangeReportDialog::ChangeReportDialog(const QString& title,
     int width = 60;
     for (int w : widths)
         width += w;
-    resize(qMin(width, 1240), 560);
+    resize(qMin(width, 1240), 600);
     m_filter->setFocus();
 }
 

@@ -63,7 +63,13 @@ RunSummaryDialog::RunSummaryDialog(const QString& text,
     table->setTabKeyNavigation(false);
     table->setWordWrap(false);
     table->verticalHeader()->hide();
-    table->setColumnWidth(0, fontMetrics().averageCharWidth() * 28);
+    table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The names whole (products run to 45 characters), up to a cap.
+    int names = fontMetrics().horizontalAdvance(QStringLiteral("Item or product"));
+    for (size_t r = 0; r < rows.size() && r < 500; ++r)
+        names = qMax(names, fontMetrics().horizontalAdvance(rows[r].what));
+    table->setColumnWidth(0, qMin(names + 2 * fontMetrics().averageCharWidth(),
+                                  fontMetrics().averageCharWidth() * 56));
     table->horizontalHeader()->setStretchLastSection(true);
     table->setAccessibleName(QStringLiteral("Items and products named by the run"));
     table->setVisible(!rows.empty());
@@ -77,7 +83,7 @@ RunSummaryDialog::RunSummaryDialog(const QString& text,
     connect(copy, &QPushButton::clicked, this, [all] { QApplication::clipboard()->setText(all); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
-    resize(rows.empty() ? 420 : 760, rows.empty() ? 220 : 520);
+    resize(rows.empty() ? 420 : 900, rows.empty() ? 220 : 560);
 }
 
 } // namespace zelvaro

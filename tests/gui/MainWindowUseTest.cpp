@@ -243,7 +243,14 @@ TEST_F(MainWindowUseTest, GridColumnsKeepTheirWidthsWhenTheViewsReopen)
 
 TEST_F(MainWindowUseTest, GridColumnsShowWideIdsWhole)
 {
-    const QString wide(28, 'M'); // wider than the field's 35 average characters
+    // An ID wider than its field's 35 average characters, yet under the
+    // column cap (whatever the platform's font).
+    const QFontMetrics fm(QApplication::font());
+    const int pad = 2 * fm.averageCharWidth();
+    QString wide;
+    while (wide.size() < 35 && fm.horizontalAdvance(wide + 'M') + pad <= 320)
+        wide += 'M';
+    ASSERT_GT(fm.horizontalAdvance(wide), 35 * fm.averageCharWidth() + pad);
     m_home.insert(m_lib, "U4CDMSDOT", {{wide, "MMM", "c", "5361-845-73003", "m", "", "T"}});
     auto form = makeForm();
     auto* dots = child<DataGrid>(*form, "DotGrid");
