@@ -415,4 +415,70 @@ void MainWindow::nameControlsForScreenReaders()
     nameForScreenReaders(this);
 }
 
+void MainWindow::applyResizeRule()
+{
+    if (!m_itemGrid) return;
+    const int w = outerWidth();
+    m_itemGrid->resize(w / 2 - 20, m_itemGrid->height());
+    m_dotGrid->setGeometry(m_itemGrid->x() + m_itemGrid->width() + 10, m_dotGrid->y(),
+                           m_itemGrid->width(), m_dotGrid->height());
+    for (QWidget* c : std::initializer_list<QWidget*>{m_dotNavigator, m_dotPositionLabel,
+                                                      m_xrefDotLabel, m_dotIdEdit})
+        c->move(m_dotGrid->x(), c->y());
+    m_xrefDotLabel->move(m_xrefDotLabel->x(), m_itemsLabel->y());
+    // The DOT ID shows its whole 35 characters where the grid is wide
+    // enough (whatever the font); the name takes the rest, and the
+    // position-to edit, which stands where the name starts, stays inside.
+    const int rest = qMax(120, m_dotPositionEdit->width());
+    const int idWidth =
+        qMax(qMin(fontMetrics().averageCharWidth() * 35 + 10, m_dotGrid->width() - rest - 4),
+             m_dotGrid->width() / 3);
+    m_dotIdEdit->resize(idWidth, m_dotIdEdit->height());
+    m_dotNameEdit->setGeometry(m_dotIdEdit->x() + idWidth + 4, m_dotNameEdit->y(),
+                               qMax(120, m_dotGrid->width() - idWidth - 4),
+                               m_dotNameEdit->height());
+    m_dotPositionEdit->move(m_dotNameEdit->x(), m_dotPositionEdit->y());
+    // Beyond the designed size (975 x 550) the grids take the room: the
+    // full-width ones grow with the width; each height share goes to the
+    // grids and moves what stands below them.
+    const int dx = qMax(0, w - 975);
+    const int dy = qMax(0, frameGeometry().height() - 550);
+    for (const DesignPlace& p : m_designPlaces)
+        p.widget->setGeometry(p.widget->x(), p.y + int(dy * p.move),
+                              p.fullWidth ? p.width + dx : p.widget->width(),
+                              p.height + int(dy * p.grow));
+    anchorHazardGrid();
+}
+
+void MainWindow::keepDesignPlaces()
+{
+    const auto keep = [this](QWidget* w, double move, double grow, bool fullWidth = false) {
+        m_designPlaces.push_back({w, w->y(), w->width(), w->height(), move, grow, fullWidth});
+    };
+    // The update tab: the DOT list and the host's DOT grid share the height.
+    keep(m_dotListGrid, 0, 0.5, true);
+    keep(m_hostDotLabel, 0.5, 0);
+    keep(m_dotTableGrid, 0.5, 0.5, true);
+    for (QWidget* b : std::initializer_list<QWidget*>{m_cdmsConnectButton, m_agrianConnectButton,
+                                                      m_updateButton})
+        keep(b, 1, 0);
+    // The cross-reference tab: a third to the links, two to items and DOT rows.
+    keep(m_xrefGrid, 0, 1.0 / 3, true);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             m_itemsLabel, m_xrefDotLabel, m_itemPositionLabel, m_itemPositionEdit,
+             m_dotPositionLabel, m_dotPositionEdit, m_itemNumberEdit, m_itemDescriptionEdit,
+             m_dotIdEdit, m_dotNameEdit, m_itemNavigator, m_dotNavigator})
+        keep(c, 1.0 / 3, 0);
+    keep(m_itemGrid, 1.0 / 3, 2.0 / 3);
+    keep(m_dotGrid, 1.0 / 3, 2.0 / 3);
+}
+
+void MainWindow::anchorHazardGrid()
+{
+    // The hazard grid is anchored on all four sides of its page.
+    if (m_hazardTab->width() > 0)
+        m_hazardGrid->setGeometry(8, m_hazardGrid->y(), qMax(200, m_hazardTab->width() - 16),
+                                  qMax(100, m_hazardTab->height() - m_hazardGrid->y() - 8));
+}
+
 } // namespace zelvaro

@@ -2,6 +2,9 @@
 
 #include "common/ChangeReport.h"
 #include "common/Prompter.h"
+#include "gui/ConnectStatusWindow.h"
+#include "gui/DataGrid.h"
+#include "gui/DotListGrid.h"
 #include "settings/Settings.h"
 #include "sources/agrian/AgrianLookup.h"
 #include "sources/agrian/AgrianRequest.h"
@@ -16,7 +19,8 @@
 #include <QTextStream>
 
 // The main window's update runs and what they leave: the run history, the
-// change reports, and the preview that writes nothing.
+// change reports, and the preview that writes nothing; and what a run asks
+// of the window (the DOT list's view, the progress window and its Cancel).
 
 namespace zelvaro {
 
@@ -242,6 +246,74 @@ void MainWindow::previewUpdate()
     }
     m_prompter.message(DryRun::limitsText() + QStringLiteral("\nPlan: ") +
                        QDir::toNativeSeparators(report.reportPath) + QStringLiteral("\n") + ending);
+}
+
+void MainWindow::dotListChanged()
+{
+    m_dotListGrid->reload();
+}
+
+void MainWindow::dotListRowChanged(int row)
+{
+    m_dotListGrid->listRowChanged(row);
+}
+
+void MainWindow::showDotListRow(int row)
+{
+    if (m_batch) return;
+    // Scrolled when the list is next painted; the row in force then wins.
+    const bool pending = m_dotListTopRow >= 0;
+    m_dotListTopRow = row;
+    if (pending) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_dotListGrid->scrollToListRow(m_dotListTopRow);
+            m_dotListTopRow = -1;
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::fitDotListColumns(int fieldCount)
+{
+    for (int i = 1; i < fieldCount && i < DotList::Columns; ++i)
+        m_dotListGrid->setColumnWidth(i, m_dotTableGrid->columnWidth(i));
+}
+
+void MainWindow::openProgress(const QString& caption, int maximum)
+{
+    if (m_batch) return;
+    m_progress = std::make_unique<ConnectStatusWindow>();
+    m_progress->setCaption(caption);
+    m_progress->setProgressRange(0, maximum);
+    m_progress->setProgressPosition(0);
+    m_progress->showNow();
+}
+
+void MainWindow::setProgress(int position, const QString& text)
+{
+    if (!m_progress) return;
+    m_progress->setProgressPosition(position);
+    if (!text.isNull()) m_progress->setStatus(text);
+}
+
+void MainWindow::closeProgress()
+{
+    m_progress.reset();
+}
+
+void MainWindow::allowCancel()
+{
+    if (!m_progress) return;
+    // Modal from now on: it is hidden and shown again to take effect.
+    m_progress->hide();
+    m_progress->setCancellable(true);
+    m_progress->showNow();
+}
+
+bool MainWindow::cancelRequested()
+{
+    return m_progress && m_progress->cancelRequested();
 }
 
 } // namespace zelvaro
