@@ -62,6 +62,7 @@ public:
     // Nothing is added while the views are not all of one library.
     void setAddEnabled(bool enabled) override { m_form.showAddState(enabled); }
     void showLink(bool shown) override { m_form.m_xrefGrid->setCurrentShown(shown); }
+    void setStatus(const QString& text) override { m_form.setStatusText(1, text); }
     bool addEnabled() const override { return m_form.m_xrefAddButton->isEnabled(); }
     void titleXrefGrid() override { m_form.titleGrid(QStringLiteral("U4CDMSXRF"), GridRole::Xref); }
 

@@ -176,6 +176,8 @@ void XrefMaintenance::add(bool agrianMode)
         items.findKey({description, item});
         followItem();
         m_ui.setAddEnabled(false);
+        m_ui.setStatus(QStringLiteral("Item %1 linked to %2")
+                           .arg(printable(trimmed(item)), printable(trimmed(name))));
         // The DOT row still is the product (the lookup's refresh keeps it).
         const HazardUpdate::Outcome done =
             HazardUpdate(m_session, m_counters, m_ui.prompter())
@@ -259,6 +261,8 @@ void XrefMaintenance::deleteCurrent()
                      .arg(printable(item), printable(productName), printable(productId)));
     refresh();
     followItem();
+    m_ui.setStatus(QStringLiteral("Link of item %1 to %2 deleted")
+                       .arg(printable(item), printable(productName)));
 }
 
 void XrefMaintenance::refresh()

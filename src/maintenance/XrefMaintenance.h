@@ -24,6 +24,8 @@ public:
     // Whether the link grid shows its current link: not while the current
     // item has no link of its own and the user has not picked one.
     virtual void showLink(bool /*shown*/) {}
+    // The status line: what the last change did.
+    virtual void setStatus(const QString& /*text*/) {}
 };
 
 // The "Update Cross Reference" tab: links items of the item master to

@@ -203,8 +203,10 @@ TEST_F(MainWindowUseTest, AnAddShowsTheItemsNewEpaNumberAtOnce)
     QTest::keyClicks(child<QLineEdit>(*form, "Edit2"), "bel");
     auto* add = child<QPushButton>(*form, "sbXrefAdd");
     ASSERT_TRUE(add->isEnabled());
+    form->setStatusText(1, "Hazard file Refreshed"); // an earlier action's
     add->click();
     EXPECT_TRUE(m_prompter.shown.isEmpty()) << m_prompter.shown.join("\n").toStdString();
+    EXPECT_EQ(form->statusText(1), "Item 100 linked to BELTORA"); // the status line says what now
     auto* items = child<DataGrid>(*form, "ItemGrid");
     EXPECT_EQ(cell(items, 0, "IMPROD"), "100");
     EXPECT_EQ(cell(items, 0, "IMASUB"), "79469-971");
