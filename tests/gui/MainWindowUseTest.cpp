@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -246,7 +247,12 @@ TEST_F(MainWindowUseTest, GridColumnsKeepTheirWidthsWhenTheViewsReopen)
 TEST_F(MainWindowUseTest, GridColumnsShowWideIdsWhole)
 {
     // An ID wider than its field's 35 average characters, yet under the
-    // column cap (whatever the platform's font).
+    // column cap. A small font leaves room under the cap on any platform.
+    const QFont before = QApplication::font();
+    QFont small = before;
+    small.setPixelSize(9);
+    QApplication::setFont(small);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
     const QFontMetrics fm(QApplication::font());
     const int pad = 2 * fm.averageCharWidth();
     QString wide;
