@@ -71,8 +71,50 @@ public:
         }
     }
 
+    // Whether a line holds the case-folded text anywhere it shows (words
+    // and host names alike). Each line's text is folded once, at the first
+    // find, so every key typed after costs one search per line.
+    bool lineHolds(int row, const QString& folded) const
+    {
+        if (m_folded.empty()) {
+            m_folded.reserve(m_changes.size());
+            const QChar sep = QLatin1Char('\x1f');
+            for (const ChangeReport::Change& c : m_changes)
+                m_folded.push_back(
+                    (ChangeReport::tableWords(c.table) + sep + c.table + sep + c.key + sep +
+                     ChangeReport::columnWords(c.table, c.column) + sep + c.column + sep +
+                     data(index(int(m_folded.size()), Kind), Qt::DisplayRole).toString() + sep +
+                     c.oldValue + sep + c.newValue)
+                        .toCaseFolded());
+        }
+        return m_folded[size_t(row)].contains(folded);
+    }
+
 private:
     std::vector<ChangeReport::Change> m_changes;
+    mutable std::vector<QString> m_folded;
+};
+
+class ChangeFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void find(const QString& text)
+    {
+        m_folded = text.toCaseFolded();
+        // One layout change: a filter's removals, range by range, would
+        // cost seconds in a plan of 100,000 lines.
+        invalidate();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override
+    {
+        return m_folded.isEmpty() ||
+               static_cast<const ChangeTableModel*>(sourceModel())->lineHolds(row, m_folded);
+    }
+
+private:
+    QString m_folded;
 };
 
 } // namespace
@@ -108,12 +150,11 @@ ChangeReportDialog::ChangeReportDialog(const QString& title,
     layout->addLayout(filterRow);
 
     auto* model = new ChangeTableModel(changes, this);
-    m_proxy = new QSortFilterProxyModel(this);
-    m_proxy->setSourceModel(model);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_proxy->setFilterKeyColumn(-1); // any column: item, product, table, field
-    connect(m_filter, &QLineEdit::textChanged, m_proxy,
-            [this](const QString& text) { m_proxy->setFilterFixedString(text); });
+    auto* filter = new ChangeFilter(this);
+    filter->setSourceModel(model);
+    m_proxy = filter;
+    connect(m_filter, &QLineEdit::textChanged, filter,
+            [filter](const QString& text) { filter->find(text); });
 
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("ChangeTable"));
