@@ -6,6 +6,8 @@
 #include "common/Text.h"
 #include "host/HostTables.h"
 
+#include <algorithm>
+
 namespace zelvaro {
 
 namespace {
@@ -22,6 +24,25 @@ int breakPosition(const QString& text)
         if (c == QLatin1Char(' ') || c == QLatin1Char(',')) return p;
     }
     return 1;
+}
+
+// A row inserted as `model` was (read back after its insert) with other
+// values in the named columns: the host's defaults of the others as it
+// stored them, and each value padded to its column as the host pads.
+ResultTable insertedRow(const ResultTable& model,
+                        std::initializer_list<std::pair<QString, QString>> values)
+{
+    ResultTable row(model.fields());
+    for (int c = 0; c < model.fieldCount(); ++c) {
+        const QString& name = model.fields()[size_t(c)].name;
+        const auto given = std::find_if(values.begin(), values.end(), [&](const auto& v) {
+            return v.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        row.appendCell(c,
+                       given != values.end() ? QVariant(given->second) : model.storedValue(0, c));
+    }
+    row.endRow();
+    return row;
 }
 } // namespace
 
@@ -216,11 +237,24 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         }
         m_counters.hazardFileWritten = true;
         if (!exists) {
-            // Only the inserted row is read back (with the host's defaults),
-            // not the whole hazard file.
-            const auto row =
-                hazard.source().fetchWhere(QStringLiteral("HZPROD = ") + sqlQuote(trimmedItem));
-            hazard.mergeRows(*row, {QStringLiteral("HZPROD")});
+            // The view gets the row as the host now holds it. The first
+            // insert of a run is read back, for the host's defaults of the
+            // columns not named; later ones are that row with their own
+            // values: one read per run, not one per insert.
+            if (m_insertedRow) {
+                hazard.mergeRows(
+                    insertedRow(*m_insertedRow, {{QStringLiteral("HZPROD"), trimmedItem},
+                                                 {QStringLiteral("HZDS1"), lines[0]},
+                                                 {QStringLiteral("HZDS2"), lines[1]},
+                                                 {QStringLiteral("HZDS3"), lines[2]},
+                                                 {QStringLiteral("HZCLAS"), placard}}),
+                    {QStringLiteral("HZPROD")});
+            } else {
+                const auto row =
+                    hazard.source().fetchWhere(QStringLiteral("HZPROD = ") + sqlQuote(trimmedItem));
+                hazard.mergeRows(*row, {QStringLiteral("HZPROD")});
+                if (row->rowCount() == 1) m_insertedRow = row;
+            }
             hazard.findNearest({trimmedItem});
             if (changes) {
                 const std::vector<Column> added{

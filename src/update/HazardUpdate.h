@@ -3,10 +3,12 @@
 #include <QSet>
 #include <QString>
 #include <array>
+#include <memory>
 
 namespace zelvaro {
 
 class HostTables;
+class ResultTable;
 class Prompter;
 
 // Counters and flags of the update run that the window keeps.
@@ -71,6 +73,8 @@ private:
     UpdateCounters& m_counters;
     Prompter& m_prompter;
     QSet<QString> m_refused;
+    // The first hazard row this run inserted, as the host holds it.
+    std::shared_ptr<const ResultTable> m_insertedRow;
     bool m_lastCut = false;
     QString m_lastFailure;
 };

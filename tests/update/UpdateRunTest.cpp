@@ -1,12 +1,16 @@
 #include "update/UpdateRun.h"
 #include "common/Text.h"
 #include "host/HostTables.h"
+#include "host/SqlLog.h"
 #include "settings/Settings.h"
 #include "sources/DotList.h"
 #include "support/RecordingRunUi.h"
 #include "support/TestDoubles.h"
 #include "support/TestHome.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zelvaro;
@@ -156,6 +160,48 @@ TEST_F(UpdateRunTest, HazardFileAndItemMasterFollowTheCrossReferences)
     EXPECT_TRUE(m_counters.hazardFileWritten);
     // I3 has no item master row: its statement changes nothing and shows nothing.
     EXPECT_FALSE(m_ui.prompts.shown.join("\n").contains("Error updating item master"));
+}
+
+TEST_F(UpdateRunTest, InsertedHazardRowsAreReadOncePerRunAndHeldAsTheHostHoldsThem)
+{
+    // A site's own column with a default of its own, and more items to insert.
+    TestHome::exec(m_lib, {"ALTER TABLE U4ITHZD ADD COLUMN HZSITE TEXT NOT NULL DEFAULT 'AB' "
+                           "COLLATE RTRIM CHECK(length(rtrim(HZSITE)) <= 4)",
+                           "INSERT INTO ZH_SYSCOLUMNS VALUES('U4ITHZD', 99, 'HZSITE', 'CHAR', 4, "
+                           "0, 'Site', '', '')"});
+    m_home.insert(m_lib, "U4CDMSXRF",
+                  {{"I5", "PROD ONE", "P1", "ITEM FIVE **PROD ONE", "   ", 1.0},
+                   {"I6", "PROD ONE", "P1", "ITEM SIX **PROD ONE", "   ", 1.0}});
+    SilentConnect ui;
+    ASSERT_TRUE(m_session.connect(Settings(m_home.file("INVSIG.INI")), ui));
+    addRow({"P1", "PROD ONE", "c", "1-1", "m", "PLAC", "LINE ONE"});
+    QTemporaryDir dir;
+    const QString log = dir.filePath("run.sql");
+    SqlLog::setPath(log);
+    run();
+    SqlLog::setPath({});
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList reads =
+        QString::fromUtf8(file.readAll())
+            .split('\n')
+            .filter(QRegularExpression("^Select .*HZPROD = ",
+                                       QRegularExpression::CaseInsensitiveOption));
+    EXPECT_EQ(reads.size(), 1) << reads.join("\n").toStdString();
+    const auto host =
+        select("Select * from \"CO01DATA\".\"U4ITHZD\" Where HZPROD <> 'I1' Order by HZPROD");
+    ASSERT_EQ(host->rowCount(), 4); // I2, I3, I5, I6
+    const auto view = m_session.hazardView.table();
+    for (int r = 0; r < host->rowCount(); ++r) {
+        const int v = m_session.hazardView.rowOfKey({host->text(r, 0)});
+        ASSERT_GE(v, 0) << r;
+        for (int c = 0; c < host->fieldCount(); ++c)
+            EXPECT_EQ(
+                view->storedValue(v, view->fieldIndex(host->fields()[size_t(c)].name)).toString(),
+                host->storedValue(r, c).toString())
+                << trimmed(host->text(r, 0)).toStdString() << " "
+                << host->fields()[size_t(c)].name.toStdString();
+    }
 }
 
 TEST_F(UpdateRunTest, CompletionPassAndSummary)
