@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <pugixml.hpp>
 
 namespace zelvaro {
@@ -217,6 +218,7 @@ AgrianLookup::Outcome AgrianLookup::write(const QString& productId, const Values
         {"CDCNAME", values.commonName}, {"CDDOTTXT", values.dotText}, {"CDPLAC", values.placard}};
     struct Row {
         QString key;
+        QVariantList viewKey; // the row's key in the view's order
         QString before[3];
     };
     std::vector<Row> rows;
@@ -231,6 +233,7 @@ AgrianLookup::Outcome AgrianLookup::write(const QString& productId, const Values
             Row row;
             row.key =
                 rtrimBlanks(t.text(r, idCol)) + QLatin1Char(';') + rtrimBlanks(t.text(r, nameCol));
+            row.viewKey = {t.value(r, nameCol), t.value(r, idCol)};
             for (int c = 0; c < 3; ++c) {
                 const int col = dot.fieldIndex(QString::fromLatin1(columns[c].name));
                 row.before[c] = t.displayText(r, col);
@@ -266,9 +269,22 @@ AgrianLookup::Outcome AgrianLookup::write(const QString& productId, const Values
                                            QString::fromLatin1(columns[c].name), row.before[c],
                                            columns[c].value);
         }
-        if (dot.isOpen()) {
-            // Only the product's rows come back from the host (merged by the
-            // view's own key); the view stays on the row it stood on.
+        // The rows the view knows, and no more, were changed: they take the
+        // values written (padded as the host pads), with no read.
+        QSet<QString> keys;
+        bool placed = dot.isOpen() && !rows.empty() && changed == qint64(rows.size());
+        for (const Row& row : rows)
+            if (placed) {
+                keys.insert(row.key);
+                for (const Column& c : columns)
+                    placed = placed &&
+                             dot.setFieldOfKey(row.viewKey, QString::fromLatin1(c.name), c.value);
+            }
+        placed = placed && keys.size() == qsizetype(rows.size());
+        if (dot.isOpen() && !placed) {
+            // Otherwise only the product's rows come back from the host
+            // (merged by the view's own key); the view stays on the row it
+            // stood on.
             QVariantList current;
             if (dot.hasCurrent())
                 current = {dot.value(QStringLiteral("CDNAME")),

@@ -1,6 +1,7 @@
 #include "sources/agrian/AgrianLookup.h"
 #include "common/Text.h"
 #include "host/HostTables.h"
+#include "host/SqlLog.h"
 #include "settings/Settings.h"
 #include "sources/DotList.h"
 #include "sources/agrian/AgrianRequest.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zelvaro;
@@ -181,8 +183,15 @@ TEST_F(AgrianLookupRun, AGoodAnswerUpdatesTheHostRowAndTheNamedListRow)
                            "</c></chemicals><dot_description><d><description>UN2902\r\nNEW  "
                            "</description><placard_text>A PLACARD LONGER THAN FIFTEEN"
                            "</placard_text></d></dot_description>"));
+    QTemporaryDir dir;
+    SqlLog::setPath(dir.filePath("lookup.sql"));
     const auto outcome = m_lookup.refresh("A1   ", 1);
+    SqlLog::setPath({});
     EXPECT_TRUE(outcome.gotValues);
+    // The one statement is the update: the view takes what it wrote.
+    QFile log(dir.filePath("lookup.sql"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count(";\n"), 1);
     EXPECT_FALSE(outcome.failureShown);
     EXPECT_EQ(stored("CDCNAME"), "ATRAZINE");
     EXPECT_EQ(stored("CDDOTTXT"), "UN2902 NEW");
@@ -192,6 +201,8 @@ TEST_F(AgrianLookupRun, AGoodAnswerUpdatesTheHostRowAndTheNamedListRow)
     EXPECT_EQ(m_list.cell(1, DotList::DotText), "UN2902 NEW");
     EXPECT_EQ(trimmed(m_session.dotView.text("CDNAME")), "PROD A"); // still on its row
     EXPECT_EQ(trimmed(m_session.dotView.text("CDDOTTXT")), "UN2902 NEW");
+    EXPECT_EQ(m_session.dotView.text("CDPLAC"), "A PLACARD LONGE");
+    EXPECT_EQ(trimmed(m_session.dotView.text("CDCNAME")), "ATRAZINE");
     EXPECT_TRUE(QFile::exists(m_home.file("Data/AgrianA1.xml")));
 }
 
