@@ -1,5 +1,6 @@
 #include "common/ChangeReport.h"
 
+#include "common/RunClock.h"
 #include "common/Text.h"
 
 #include <QDir>
@@ -187,6 +188,7 @@ QString ChangeReport::kindName(Kind kind)
 
 void ChangeReport::add(Change change)
 {
+    const RunClock::Scope timed(RunClock::Report);
     if (change.kind != Kind::Note) {
         const QString k = rowKey(change.table, change.key);
         const auto it = m_rowKinds.constFind(k);
@@ -194,9 +196,11 @@ void ChangeReport::add(Change change)
             m_rowKinds.insert(k, change.kind);
             ++m_rowCounts[kindIndex(change.kind)][change.table];
         }
+        ++m_changedColumns;
     }
-    m_changes.push_back(std::move(change));
-    if (m_file && m_changes.size() - m_written >= FlushLines) flush(nullptr);
+    appendLine(m_lines, change);
+    ++m_lineCount;
+    if (m_file && m_lineCount - m_written >= FlushLines) flush(nullptr);
 }
 
 void ChangeReport::recordChanged(const QString& table, const QString& key, const QString& column,
@@ -316,6 +320,7 @@ bool ChangeReport::begin(const QString& folder, const QString& fileName, QString
     m_began = true;
     m_inPlace = inPlace;
     m_written = 0;
+    m_writtenBytes = 0;
     m_writeError.clear();
     const QString path = QDir(folder).filePath(inPlace ? fileName : unfinishedName(fileName));
     if (!makeFolder(folder, path, error)) {
@@ -337,27 +342,28 @@ bool ChangeReport::begin(const QString& folder, const QString& fileName, QString
 
 bool ChangeReport::flush(QString* error)
 {
+    const RunClock::Scope timed(RunClock::Report);
     if (!m_writeError.isEmpty() || !m_file) {
         if (error) *error = m_writeError;
         return m_writeError.isEmpty();
     }
-    if (m_written == m_changes.size()) return true;
-    QByteArray out;
-    for (size_t i = m_written; i < m_changes.size(); ++i)
-        appendLine(out, m_changes[i]);
-    if (m_file->write(out) != out.size() || !m_file->flush()) {
+    if (m_written == m_lineCount) return true;
+    const qsizetype size = m_lines.size() - m_writtenBytes;
+    if (m_file->write(m_lines.constData() + m_writtenBytes, size) != size || !m_file->flush()) {
         m_writeError =
             QStringLiteral("Unable to write the change report %1: %2")
                 .arg(QDir::toNativeSeparators(m_file->fileName()), m_file->errorString());
         if (error) *error = m_writeError;
         return false;
     }
-    m_written = m_changes.size();
+    m_written = m_lineCount;
+    m_writtenBytes = m_lines.size();
     return true;
 }
 
 bool ChangeReport::finish(QString* error)
 {
+    const RunClock::Scope timed(RunClock::Report);
     const QString finalPath = path();
     if (m_inPlace && m_file) {
         const bool ok = flush(error);
@@ -404,10 +410,16 @@ QString ChangeReport::path() const
 
 QByteArray ChangeReport::csv() const
 {
-    QByteArray out = Header;
-    for (const Change& c : m_changes)
-        appendLine(out, c);
-    return out;
+    return Header + m_lines;
+}
+
+std::vector<ChangeReport::Change> ChangeReport::changes(size_t from) const
+{
+    std::vector<Change> lines;
+    QString error;
+    parse(QString::fromUtf8(csv()), QString(), &lines, &error, false);
+    lines.erase(lines.begin(), lines.begin() + qsizetype(qMin(from, lines.size())));
+    return lines;
 }
 
 bool ChangeReport::write(const QString& folder, const QString& fileName, QString* error) const
@@ -434,7 +446,12 @@ bool ChangeReport::read(const QString& path, std::vector<Change>* changes, QStri
                      .arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    return parse(QString::fromUtf8(file.readAll()), path, changes, error, lastLineMayBeCut);
+}
+
+bool ChangeReport::parse(const QString& text, const QString& path, std::vector<Change>* changes,
+                         QString* error, bool lastLineMayBeCut)
+{
     qsizetype i = 0;
     QStringList fields;
     bool ended = false;

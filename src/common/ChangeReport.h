@@ -60,7 +60,12 @@ public:
     void recordNote(const QString& table, const QString& key, const QString& column,
                     const QString& value, const QString& cut);
 
-    const std::vector<Change>& changes() const { return m_changes; }
+    // The lines so far (from line `from` on), read back from the report's
+    // text: a run keeps its lines as CSV text, not one object per line.
+    std::vector<Change> changes(size_t from = 0) const;
+    size_t lineCount() const { return m_lineCount; }
+    // Lines that change a column (all but notes).
+    size_t changedColumns() const { return m_changedColumns; }
     // Rows of a table added, or changed (a row added and then changed in
     // the same run counts as added).
     int rows(const QString& table, Kind kind) const;
@@ -119,15 +124,21 @@ public:
 
 private:
     void add(Change change);
+    // The lines of a report's text (`path` names it in the error).
+    static bool parse(const QString& text, const QString& path, std::vector<Change>* changes,
+                      QString* error, bool lastLineMayBeCut);
 
-    std::vector<Change> m_changes;
+    QByteArray m_lines; // every line, as in the file
+    size_t m_lineCount = 0;
+    size_t m_changedColumns = 0;
     QHash<QString, Kind> m_rowKinds;    // table + key -> Added or Changed
     QHash<QString, int> m_rowCounts[3]; // by kind: added, changed, deleted
     // Streaming.
     std::unique_ptr<QFile> m_file;
     QString m_folder;
     QString m_name;
-    size_t m_written = 0; // lines in the file
+    size_t m_written = 0;         // lines in the file
+    qsizetype m_writtenBytes = 0; // of m_lines
     QString m_writeError;
     bool m_began = false;
     bool m_inPlace = false;

@@ -53,8 +53,7 @@ void XrefMaintenance::recordChange(size_t firstLine, const QDateTime& started, c
     ChangeReport& report = sessionReport();
     QString error;
     const bool written = report.flush(&error);
-    const std::vector<ChangeReport::Change> lines(report.changes().begin() + qsizetype(firstLine),
-                                                  report.changes().end());
+    const std::vector<ChangeReport::Change> lines = report.changes(firstLine);
     RunRecord r;
     r.started = started;
     r.ended = QDateTime::currentDateTime();
@@ -97,7 +96,7 @@ void XrefMaintenance::add(bool agrianMode)
     // rows, the link, the item's EPA number and hazard lines.
     const QDateTime started = QDateTime::currentDateTime();
     ChangeReport& report = sessionReport();
-    const size_t firstLine = report.changes().size();
+    const size_t firstLine = report.lineCount();
     m_session.changeReport = &report;
     struct Record {
         XrefMaintenance& self;
@@ -108,7 +107,7 @@ void XrefMaintenance::add(bool agrianMode)
         ~Record()
         {
             self.m_session.changeReport = nullptr;
-            if (report.changes().size() > first) self.recordChange(first, started, what);
+            if (report.lineCount() > first) self.recordChange(first, started, what);
         }
     } record{*this, report, firstLine, started,
              QStringLiteral("cross reference added: item %1 to product %2 (%3)")
@@ -252,7 +251,7 @@ void XrefMaintenance::deleteCurrent()
         return;
     }
     ChangeReport& report = sessionReport();
-    const size_t firstLine = report.changes().size();
+    const size_t firstLine = report.lineCount();
     for (const auto& [column, value] : before)
         report.recordDeleted(QStringLiteral("U4CDMSXRF"), item + QLatin1Char(';') + productId,
                              column, value);

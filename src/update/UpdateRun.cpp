@@ -629,10 +629,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         m_report.itemsUpdated =
             changes.rows(QStringLiteral("U4ITMMR"), ChangeReport::Kind::Changed);
         m_report.changedRows = changes.changedRows();
-        m_report.changedColumns = 0;
-        for (const ChangeReport::Change& c : changes.changes())
-            m_report.changedColumns += c.kind == ChangeReport::Kind::Note ? 0 : 1;
-        m_report.changes = changes.changes();
+        m_report.changedColumns = int(changes.changedColumns());
         m_report.writesRefused = tally.refused + hazard.refusedCount();
         m_report.notUpdated = tally.notUpdated;
         m_report.itemsNotUpdated = int(tally.notUpdated.size());

@@ -68,7 +68,6 @@ public:
         int changedColumns = 0;  // report lines that change a value
         QString reportPath;      // its change report (empty when none was written)
         QString reportError;     // why the change report could not be written
-        std::vector<ChangeReport::Change> changes;
         std::vector<NotUpdated> notUpdated;
         std::vector<NotUpdated> productsNotWritten; // product IDs, and why
         QStringList

@@ -172,7 +172,10 @@ TEST_F(UpdateRunTruthTest, AWriteThatChangesNoRowIsAFailureNamedAndNotCounted)
             << c.name << summary().toStdString();
         EXPECT_GE(m_report.writesRefused, 1) << c.name; // the batch run ends with 1
         // Nothing the host did not change is in the report or the counts.
-        for (const ChangeReport::Change& ch : m_report.changes)
+        std::vector<ChangeReport::Change> lines;
+        QString error;
+        ASSERT_TRUE(ChangeReport::read(m_report.reportPath, &lines, &error)) << error.toStdString();
+        for (const ChangeReport::Change& ch : lines)
             EXPECT_FALSE(ch.key.startsWith(c.name[0] == 'D' ? "P1" : "I1") &&
                          ch.table == (c.name[0] == 'D'   ? "U4CDMSDOT"
                                       : c.name[0] == 'h' ? "U4ITHZD"
