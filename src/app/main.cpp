@@ -1,6 +1,7 @@
 #include "common/BatchPrompter.h"
 #include "common/CommandLine.h"
 #include "common/Platform.h"
+#include "common/RunClock.h"
 #include "common/StopRequest.h"
 #include "gui/MainWindow.h"
 #include "gui/QtPrompter.h"
@@ -58,6 +59,7 @@ int batchStatus(const MainWindow& form, const BatchPrompter& batch)
 
 int main(int argc, char** argv)
 {
+    RunClock::start();
     StopRequest::installHandlers();
 #ifdef ZELVARO_MIMALLOC
     // The allocator's segments on huge pages where the system gives them:
@@ -162,6 +164,7 @@ int main(int argc, char** argv)
     if (cmd.batch) {
         form.setBatchMode(true);
         QObject::connect(&form, &MainWindow::unattendedRunFinished, &app, [&] {
+            qCInfo(lcTiming).noquote() << RunClock::split();
             form.close();
             app.exit(batchStatus(form, batch));
         });

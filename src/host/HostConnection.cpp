@@ -1,6 +1,7 @@
 #include "host/HostConnection.h"
 
 #include "common/Error.h"
+#include "common/RunClock.h"
 #include "common/Text.h"
 #include "host/SignOnGuard.h"
 #include "host/SqlLog.h"
@@ -16,6 +17,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -202,7 +204,7 @@ void HostConnection::fail(const QString& driverText, const QString& sql)
 qint64 HostConnection::runNative(const QString& sql)
 {
     const QByteArray utf8 = sql.toUtf8();
-    ++m_statements;
+    roundTrip();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(m_native, utf8.constData(), int(utf8.size()), &stmt, &tail);
@@ -246,7 +248,7 @@ qint64 HostConnection::runSql(const QString& sql, bool logged)
 {
     if (m_native && logged) return runNative(sql);
     QSqlQuery q(QSqlDatabase::database(m_name, false));
-    ++m_statements;
+    roundTrip();
     const bool ok = q.exec(sql);
     qCDebug(lcSql).noquote() << sql;
     if (logged)
@@ -390,6 +392,9 @@ void HostConnection::connect()
         m_connected = true;
         m_sqlite = true;
         m_dbms = QStringLiteral("SQLite");
+        // Round trips of an IBM i across a network, for benchmarks; a
+        // scratch copy is local.
+        m_latencyMs = m_scratch ? 0 : qMax(0, qEnvironmentVariableIntValue(LatencyVariable));
         try {
             attachLibraries(folder);
         } catch (...) {
@@ -544,6 +549,7 @@ void HostConnection::disconnect()
 
 std::shared_ptr<ResultTable> HostConnection::query(const QString& sql, bool sizeFirst)
 {
+    const RunClock::Scope timed(RunClock::Read);
     if (!m_connected) throw HostError(QStringLiteral("Connection to the host is not open."));
     // A query never given its text (its view was not reached) is no statement.
     if (sql.trimmed().isEmpty()) throw HostError(QStringLiteral("The query has no SQL text."));
@@ -559,7 +565,7 @@ std::shared_ptr<ResultTable> HostConnection::query(const QString& sql, bool size
 
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     q.setForwardOnly(true);
-    ++m_statements;
+    roundTrip();
     const bool ok = q.exec(text);
     qCDebug(lcSql).noquote() << text;
     SqlLog::statement(text);
@@ -589,6 +595,7 @@ std::shared_ptr<ResultTable> HostConnection::query(const QString& sql, bool size
         table->endRow();
     }
     if (q.lastError().isValid()) fail(sqlErrorText(q.lastError()), text);
+    fetchBlocks(*table);
     return table;
 }
 
@@ -596,7 +603,7 @@ std::shared_ptr<ResultTable> HostConnection::queryNative(const QString& sql, con
                                                          bool sizeFirst)
 {
     const QByteArray utf8 = sql.toUtf8();
-    ++m_statements;
+    roundTrip();
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(m_native, utf8.constData(), int(utf8.size()), &stmt, nullptr);
     qCDebug(lcSql).noquote() << sql;
@@ -673,11 +680,31 @@ std::shared_ptr<ResultTable> HostConnection::queryNative(const QString& sql, con
         rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_native));
     sqlite3_finalize(stmt);
     if (!error.isNull()) fail(error, sql);
+    fetchBlocks(*table);
     return table;
+}
+
+void HostConnection::roundTrip()
+{
+    ++m_statements;
+    if (m_latencyMs > 0) QThread::msleep(ulong(m_latencyMs));
+}
+
+void HostConnection::fetchBlocks(const ResultTable& table)
+{
+    if (m_latencyMs <= 0) return;
+    // Rows come in blocks of 256 KiB (the IBM i Access driver's default
+    // block size); the first comes with the statement.
+    qint64 recordBytes = 0;
+    for (const FieldDef& f : table.fields())
+        recordBytes += f.isText() ? qMax(1, f.width) : f.width / 2 + 1;
+    const qint64 blocks = qint64(table.rowCount()) * recordBytes / (256 * 1024);
+    if (blocks > 0) QThread::msleep(ulong(blocks * m_latencyMs));
 }
 
 qint64 HostConnection::execute(const QString& sql)
 {
+    const RunClock::Scope timed(RunClock::Write);
     if (statementObserver) statementObserver(sql);
     if (!m_connected) throw HostError(QStringLiteral("Connection to the host is not open."));
     if (!m_sqlite) return runSql(sql);

@@ -78,6 +78,10 @@ public:
     bool translatesToSqlite() const { return m_sqlite; }
     const SqliteDialect& dialect() const { return m_dialect; }
     qint64 statementCount() const { return m_statements; }
+    // The environment variable giving the embedded host a delay in
+    // milliseconds per round trip (each statement, each further 256 KiB
+    // block of a result), as an IBM i across a network has: for benchmarks.
+    static constexpr const char* LatencyVariable = "ZELVARO_EMBEDDED_LATENCY_MS";
 
     // What the ODBC route connects with: the data source name (then
     // `dataSource` is set and user and password go separately) or the
@@ -95,6 +99,10 @@ private:
     std::vector<Param> buildParameters() const;
     void attachLibraries(const QString& folder, const QString& engineFolder = QString());
     qint64 runSql(const QString& sql, bool logged = true);
+    // One statement sent (and its delay, when one is set).
+    void roundTrip();
+    // The delays of a result's further blocks.
+    void fetchBlocks(const ResultTable& table);
     // Qt's SQLite driver: statements and queries go straight to its
     // connection handle, saving the per-statement work of the Qt layer.
     qint64 runNative(const QString& sql);
@@ -116,6 +124,7 @@ private:
     QString m_dbms;
     SqliteDialect m_dialect;
     qint64 m_statements = 0;
+    int m_latencyMs = 0;
 };
 
 } // namespace zelvaro

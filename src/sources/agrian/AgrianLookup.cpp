@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/OldFiles.h"
 #include "common/Prompter.h"
+#include "common/RunClock.h"
 #include "common/Text.h"
 #include "host/HostTables.h"
 #include "settings/Settings.h"
@@ -106,6 +107,7 @@ std::optional<AgrianLookup::Values> AgrianLookup::parse(const QByteArray& answer
 
 AgrianLookup::Fetched AgrianLookup::ask(const QString& id)
 {
+    const RunClock::Scope timed(RunClock::Source);
     QElapsedTimer clock;
     clock.start();
     ++m_lookups;

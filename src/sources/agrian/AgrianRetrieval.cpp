@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/OldFiles.h"
 #include "common/Prompter.h"
+#include "common/RunClock.h"
 #include "common/RunUi.h"
 #include "common/Text.h"
 #include "settings/Settings.h"
@@ -132,6 +133,7 @@ void AgrianRetrieval::sort(DotList& list, int column)
 
 bool AgrianRetrieval::run(RunUi& ui)
 {
+    const RunClock::Scope timed(RunClock::Source);
     ui.beginBusy();
     m_list.reset();
     ui.dotListChanged();

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Prompter.h"
+#include "common/RunClock.h"
 #include "common/RunUi.h"
 #include "common/Text.h"
 #include "host/HostTables.h"
@@ -32,6 +33,7 @@ QString CdmsRetrieval::stateCode()
 
 void CdmsRetrieval::run(RunUi& ui)
 {
+    const RunClock::Scope timed(RunClock::Source);
     ui.beginBusy();
     m_buffer.clear();
     const QString state = stateCode();

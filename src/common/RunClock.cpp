@@ -1,0 +1,59 @@
+#include "common/RunClock.h"
+
+Q_LOGGING_CATEGORY(lcTiming, "zelvaro.timing", QtWarningMsg)
+
+namespace zelvaro {
+
+namespace {
+struct Clock {
+    Clock() { timer.start(); }
+    QElapsedTimer timer; // from the program's start
+    qint64 spent[RunClock::Phases] = {};
+    qint64 since = 0; // when the counting phase was entered (ns)
+    RunClock::Phase current = RunClock::Other;
+};
+
+Clock& clock()
+{
+    static Clock c;
+    return c;
+}
+} // namespace
+
+void RunClock::start()
+{
+    clock();
+}
+
+RunClock::Phase RunClock::enter(Phase phase)
+{
+    Clock& c = clock();
+    const qint64 now = c.timer.nsecsElapsed();
+    c.spent[c.current] += now - c.since;
+    c.since = now;
+    const Phase was = c.current;
+    c.current = phase;
+    return was;
+}
+
+qint64 RunClock::milliseconds(Phase phase)
+{
+    enter(clock().current); // brings the counting phase up to now
+    return clock().spent[phase] / 1000000;
+}
+
+QString RunClock::split()
+{
+    enter(clock().current);
+    const qint64 total = clock().timer.elapsed();
+    return QStringLiteral("read views %1 ms, source %2 ms, write %3 ms, change report %4 ms, "
+                          "the rest (start-up, comparing) %5 ms; total %6 ms")
+        .arg(milliseconds(Read))
+        .arg(milliseconds(Source))
+        .arg(milliseconds(Write))
+        .arg(milliseconds(Report))
+        .arg(milliseconds(Other))
+        .arg(total);
+}
+
+} // namespace zelvaro
