@@ -21,31 +21,59 @@ const QStringList OldHeader{QStringLiteral("table"), QStringLiteral("key"),
 // Lines written to the file at a time: a killed run loses at most these.
 constexpr size_t FlushLines = 32;
 
-void appendField(QByteArray& out, const QString& value)
+// Without its trailing blanks.
+QStringView rtrimmed(QStringView text)
 {
-    const QByteArray bytes = value.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
-        bytes.contains('\r')) {
-        out += '"';
-        for (const char c : bytes) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        out += '"';
-        return;
-    }
-    out += bytes;
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.left(n);
 }
 
-void appendLine(QByteArray& out, const ChangeReport::Change& c)
+void appendField(QByteArray& out, QStringView value)
 {
-    for (const QString* field : {&c.table, &c.key, &c.column, &c.oldValue, &c.newValue}) {
-        appendField(out, *field);
+    // RFC 4180: a field holding a comma, a quote or a line break is quoted,
+    // its quotes doubled. Plain ASCII (nearly every value) is narrowed in
+    // place; anything else goes through UTF-8.
+    bool ascii = true;
+    bool quoted = false;
+    qsizetype quotes = 0;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            ascii = false;
+        else if (u == u'"')
+            ++quotes;
+        else if (u == u',' || u == u'\n' || u == u'\r')
+            quoted = true;
+    }
+    quoted = quoted || quotes > 0;
+    QByteArray utf8;
+    if (!ascii) utf8 = value.toUtf8();
+    const qsizetype n = ascii ? value.size() : utf8.size();
+    const qsizetype at = out.size();
+    out.resize(at + n + (quoted ? quotes + 2 : 0));
+    char* dst = out.data() + at;
+    if (quoted) *dst++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = ascii ? char(value[i].unicode()) : utf8[i];
+        if (c == '"') *dst++ = '"';
+        *dst++ = c;
+    }
+    if (quoted) *dst++ = '"';
+}
+
+void appendLine(QByteArray& out, QStringView table, QStringView key, QStringView column,
+                QStringView oldValue, QStringView newValue, ChangeReport::Kind kind,
+                QStringView cut)
+{
+    for (const QStringView field : {table, key, column, oldValue, newValue}) {
+        appendField(out, field);
         out += ',';
     }
-    out += ChangeReport::kindName(c.kind).toLatin1();
+    out += ChangeReport::kindName(kind).toLatin1();
     out += ',';
-    appendField(out, c.cut);
+    appendField(out, cut);
     out += "\r\n";
 }
 
@@ -186,19 +214,25 @@ QString ChangeReport::kindName(Kind kind)
     return QString();
 }
 
-void ChangeReport::add(Change change)
+void ChangeReport::add(QStringView table, QStringView key, QStringView column, QStringView oldValue,
+                       QStringView newValue, Kind kind, QStringView cut)
 {
     const RunClock::Scope timed(RunClock::Report);
-    if (change.kind != Kind::Note) {
-        const QString k = rowKey(change.table, change.key);
-        const auto it = m_rowKinds.constFind(k);
-        if (it == m_rowKinds.constEnd()) {
-            m_rowKinds.insert(k, change.kind);
-            ++m_rowCounts[kindIndex(change.kind)][change.table];
+    if (kind != Kind::Note) {
+        // A row's columns come one after another: its kind is known once.
+        if (m_lastRow.isNull() || table != m_lastTable || key != m_lastKey) {
+            m_lastTable = table.toString();
+            m_lastKey = key.toString();
+            m_lastRow = rowKey(m_lastTable, m_lastKey);
+            const auto it = m_rowKinds.constFind(m_lastRow);
+            if (it == m_rowKinds.constEnd()) {
+                m_rowKinds.insert(m_lastRow, kind);
+                ++m_rowCounts[kindIndex(kind)][m_lastTable];
+            }
         }
         ++m_changedColumns;
     }
-    appendLine(m_lines, change);
+    appendLine(m_lines, table, key, column, oldValue, newValue, kind, cut);
     ++m_lineCount;
     if (m_file && m_lineCount - m_written >= FlushLines) flush(nullptr);
 }
@@ -207,32 +241,32 @@ void ChangeReport::recordChanged(const QString& table, const QString& key, const
                                  const QString& oldValue, const QString& newValue,
                                  const QString& cut)
 {
-    const QString before = rtrimBlanks(oldValue);
-    const QString after = rtrimBlanks(newValue);
+    const QStringView before = rtrimmed(oldValue);
+    const QStringView after = rtrimmed(newValue);
     if (before == after) {
-        if (!cut.isEmpty()) recordNote(table, key, column, after, cut);
+        if (!cut.isEmpty()) recordNote(table, key, column, newValue, cut);
         return;
     }
-    add({table, rtrimBlanks(key), column, before, after, Kind::Changed, cut});
+    add(table, rtrimmed(key), column, before, after, Kind::Changed, cut);
 }
 
 void ChangeReport::recordDeleted(const QString& table, const QString& key, const QString& column,
                                  const QString& value)
 {
-    add({table, rtrimBlanks(key), column, rtrimBlanks(value), QString(), Kind::Deleted, QString()});
+    add(table, rtrimmed(key), column, rtrimmed(value), {}, Kind::Deleted, {});
 }
 
 void ChangeReport::recordAdded(const QString& table, const QString& key, const QString& column,
                                const QString& value, const QString& cut)
 {
-    add({table, rtrimBlanks(key), column, QString(), rtrimBlanks(value), Kind::Added, cut});
+    add(table, rtrimmed(key), column, {}, rtrimmed(value), Kind::Added, cut);
 }
 
 void ChangeReport::recordNote(const QString& table, const QString& key, const QString& column,
                               const QString& value, const QString& cut)
 {
-    const QString v = rtrimBlanks(value);
-    add({table, rtrimBlanks(key), column, v, v, Kind::Note, cut});
+    const QStringView v = rtrimmed(value);
+    add(table, rtrimmed(key), column, v, v, Kind::Note, cut);
 }
 
 int ChangeReport::rows(const QString& table, Kind kind) const

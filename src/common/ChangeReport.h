@@ -123,7 +123,8 @@ public:
     static QString countsText(const std::vector<Change>& changes);
 
 private:
-    void add(Change change);
+    void add(QStringView table, QStringView key, QStringView column, QStringView oldValue,
+             QStringView newValue, Kind kind, QStringView cut);
     // The lines of a report's text (`path` names it in the error).
     static bool parse(const QString& text, const QString& path, std::vector<Change>* changes,
                       QString* error, bool lastLineMayBeCut);
@@ -131,8 +132,9 @@ private:
     QByteArray m_lines; // every line, as in the file
     size_t m_lineCount = 0;
     size_t m_changedColumns = 0;
-    QHash<QString, Kind> m_rowKinds;    // table + key -> Added or Changed
-    QHash<QString, int> m_rowCounts[3]; // by kind: added, changed, deleted
+    QHash<QString, Kind> m_rowKinds;           // table + key -> Added or Changed
+    QHash<QString, int> m_rowCounts[3];        // by kind: added, changed, deleted
+    QString m_lastTable, m_lastKey, m_lastRow; // the row of the last line
     // Streaming.
     std::unique_ptr<QFile> m_file;
     QString m_folder;

@@ -10,7 +10,7 @@ struct Clock {
     QElapsedTimer timer; // from the program's start
     qint64 spent[RunClock::Phases] = {};
     qint64 since = 0; // when the counting phase was entered (ns)
-    RunClock::Phase current = RunClock::Other;
+    RunClock::Phase current = RunClock::StartUp;
 };
 
 Clock& clock()
@@ -23,6 +23,11 @@ Clock& clock()
 void RunClock::start()
 {
     clock();
+}
+
+void RunClock::startUpEnded()
+{
+    if (clock().current == StartUp) enter(Other);
 }
 
 RunClock::Phase RunClock::enter(Phase phase)
@@ -46,8 +51,9 @@ QString RunClock::split()
 {
     enter(clock().current);
     const qint64 total = clock().timer.elapsed();
-    return QStringLiteral("read views %1 ms, source %2 ms, write %3 ms, change report %4 ms, "
-                          "the rest (start-up, comparing) %5 ms; total %6 ms")
+    return QStringLiteral("start-up %1 ms, read views %2 ms, source %3 ms, write %4 ms, change "
+                          "report %5 ms, compare and the rest %6 ms; total %7 ms")
+        .arg(milliseconds(StartUp))
         .arg(milliseconds(Read))
         .arg(milliseconds(Source))
         .arg(milliseconds(Write))

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/OldFiles.h"
 #include "common/Prompter.h"
+#include "common/RunClock.h"
 #include "common/Text.h"
 #include "gui/AboutDialog.h"
 #include "gui/ConnectStatusWindow.h"
@@ -584,6 +585,7 @@ void MainWindow::runUnattended()
         return;
     }
     runOperation([this] {
+        RunClock::startUpEnded();
         const QDateTime started = QDateTime::currentDateTime();
         // The whole job holds the home: its source is read under the lock
         // too (the batch run took it before connecting).

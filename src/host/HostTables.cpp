@@ -89,6 +89,13 @@ void HostTables::widenDotItemColumn()
     dotView.open();
 }
 
+void HostTables::holdViewSignals(bool hold)
+{
+    for (MemoryView* v : {&itemView, &itemNumberView, &dotView, &xrefView, &xrefItemView,
+                          &hazardView, &flcView, &deptView, &constView})
+        v->holdSignals(hold);
+}
+
 bool HostTables::allViewsOpen() const
 {
     for (const MemoryView* v : {&itemView, &itemNumberView, &dotView, &xrefView, &xrefItemView,

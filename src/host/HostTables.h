@@ -106,6 +106,9 @@ public:
     // An item's EPA number was written to the item master: the item views
     // show it (in place, without reading the item master again).
     void itemEpaWritten(const QString& item, const QString& epa);
+    // Holds or releases the views' value and current-row signals
+    // (MemoryView::holdSignals).
+    void holdViewSignals(bool hold);
 
     // Closes the views in their fixed order; errors end it silently.
     void closeViews();

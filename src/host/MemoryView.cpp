@@ -6,6 +6,7 @@
 #include "host/LargeBlockAllocator.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zelvaro {
 
@@ -227,7 +228,27 @@ void MemoryView::setCurrent(int index)
     m_bof = m_eof = m_visible.empty();
     if (index == m_current) return;
     m_current = index;
-    Q_EMIT currentChanged();
+    if (m_held)
+        m_heldCurrent = true;
+    else
+        Q_EMIT currentChanged();
+}
+
+void MemoryView::announceValuesChanged()
+{
+    if (m_held)
+        m_heldValues = true;
+    else
+        Q_EMIT valuesChanged();
+}
+
+void MemoryView::holdSignals(bool hold)
+{
+    if (hold == m_held) return;
+    m_held = hold;
+    if (hold) return;
+    if (std::exchange(m_heldValues, false)) Q_EMIT valuesChanged();
+    if (std::exchange(m_heldCurrent, false)) Q_EMIT currentChanged();
 }
 
 bool MemoryView::setCurrentIndex(int index)
@@ -311,7 +332,10 @@ bool MemoryView::setFieldOfKey(const QVariantList& key, const QString& field, co
         m_owned->setValue(m_visible[index], col, value);
     else
         m_source.setValue(m_visible[index], col, value);
-    Q_EMIT rowChanged(index);
+    if (m_held)
+        m_heldValues = true;
+    else
+        Q_EMIT rowChanged(index);
     return true;
 }
 
@@ -375,7 +399,17 @@ int MemoryView::lowerBound(const QVariantList& values) const
         }
         return false;
     };
-    return int(std::lower_bound(m_visible.begin(), m_visible.end(), key, less) - m_visible.begin());
+    // A run looks the same key up several times in a row (find the row,
+    // then write its fields): the last answer is checked with two
+    // comparisons before a search. Checked, it is right whatever changed.
+    const int n = int(m_visible.size());
+    const int last = m_lastLowerBound;
+    if (last >= 0 && last <= n && (last == n || !less(m_visible[size_t(last)], key)) &&
+        (last == 0 || less(m_visible[size_t(last - 1)], key)))
+        return last;
+    m_lastLowerBound =
+        int(std::lower_bound(m_visible.begin(), m_visible.end(), key, less) - m_visible.begin());
+    return m_lastLowerBound;
 }
 
 int MemoryView::fieldCount() const
@@ -492,7 +526,10 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
                 if (mapCols[c] >= 0)
                     m_owned->setValue(m_visible[existing], c, rows.value(r, mapCols[c]));
             }
-            Q_EMIT rowChanged(existing);
+            if (m_held)
+                m_heldValues = true;
+            else
+                Q_EMIT rowChanged(existing);
             if (firstIndex < 0) firstIndex = existing;
             continue;
         }

@@ -74,7 +74,12 @@ public:
     // the host compares (ResultTable::sameAsStored); false without a row.
     bool currentHolds(const QString& field, const QString& value) const;
     // Values of rows changed in place: grids and fields show them again.
-    void announceValuesChanged() { Q_EMIT valuesChanged(); }
+    void announceValuesChanged();
+    // While held (a run writing row after row), changed values and moves
+    // of the current row are not announced one by one: grids and fields
+    // hear of them once, on release. Opening, resets and inserted rows are
+    // announced as ever.
+    void holdSignals(bool hold);
     // The first row whose key is not below the values becomes current (the
     // last row when none is).
     void findNearest(const QVariantList& values);
@@ -139,6 +144,10 @@ private:
     QString m_filterText;
     Predicate m_filter;
     bool m_filtered = false;
+    mutable int m_lastLowerBound = -1; // the last lowerBound's answer
+    bool m_held = false;
+    bool m_heldValues = false;  // values changed while held
+    bool m_heldCurrent = false; // the current row moved while held
 };
 
 } // namespace zelvaro

@@ -656,6 +656,18 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         RunUi*& ui;
         ~Watch() { ui = nullptr; }
     } watch{m_ui};
+    // Grids and fields hear of the run's row-by-row changes once, when it
+    // has written them (or stopped).
+    struct Hold {
+        HostTables& session;
+        bool held = false;
+        void hold(bool on)
+        {
+            if (on != held) session.holdViewSignals(on);
+            held = on;
+        }
+        ~Hold() { hold(false); }
+    } hold{m_session};
     try {
         stopIfAsked(); // a signal that came while the run waited to start
         if (!m_session.connection.isConnected())
@@ -694,6 +706,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         planLinks(tally);
         m_session.xrefView.setIndexFields({Xref});
 
+        hold.hold(true);
         passOverList(ui, hazard, lookups, tally);
 
         m_ui = nullptr;
@@ -706,10 +719,12 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         ui.setStatus(m_dryRun ? QStringLiteral("Preview: nothing written")
                               : QStringLiteral("AS400 CDMS data has been updated"));
         completionPass(hazard, tally);
+        hold.hold(false);
     } catch (const Error& e) {
         // Outside the guarded statements (no connection, a library locked by
         // another job, a scratch copy full): the run ends here with the
         // window usable again.
+        hold.hold(false);
         ui.closeProgress();
         if (m_session.xrefView.isOpen()) m_session.xrefView.setIndexFields({Xref, XrefItem});
         if (busy) ui.endBusy();

@@ -27,6 +27,8 @@ TEST(ChangeReport, ReportsRoundTripEveryValueAsRfc4180)
         {"line break", "A\r\nB", "A B", "U4CDMSDOT,P1,CDDOTTXT,\"A\r\nB\",A B,changed,\r\n"},
         {"non-ASCII", "Bio Grün", "Bio Grüne €",
          "U4CDMSDOT,P1,CDDOTTXT,Bio Grün,Bio Grüne €,changed,\r\n"},
+        {"non-ASCII quoted", "Grün, 5\" Düse", "",
+         "U4CDMSDOT,P1,CDDOTTXT,\"Grün, 5\"\" Düse\",,changed,\r\n"},
         {"trailing blanks dropped", "ABC   ", " ABD  ",
          "U4CDMSDOT,P1,CDDOTTXT,ABC, ABD,changed,\r\n"},
     };
