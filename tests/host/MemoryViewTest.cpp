@@ -133,6 +133,39 @@ TEST_P(MemoryViewTest, IndexChangeFilterAndMergedRows)
     EXPECT_EQ(m_query.result()->rowCount(), 5);
 }
 
+TEST_P(MemoryViewTest, HeldChangesComeOnceOnReleaseAndLookupsFollowInsertedRows)
+{
+    MemoryView v("ItemData1", m_query, {"IMPROD"});
+    v.open();
+    QSignalSpy rowChanged(&v, &MemoryView::rowChanged);
+    QSignalSpy values(&v, &MemoryView::valuesChanged);
+    QSignalSpy moved(&v, &MemoryView::currentChanged);
+    QSignalSpy inserted(&v, &MemoryView::rowsInserted);
+    v.holdSignals(true);
+    ASSERT_TRUE(v.findKey({"150"}));
+    ASSERT_TRUE(v.setFieldOfKey({"150"}, "IMASUB", "111-1"));
+    v.announceValuesChanged();
+    // A row arriving before the key looked up last moves it: the same
+    // lookup again still finds it, and every other key its own row.
+    m_conn.execute("INSERT INTO \"CO01DATA\".\"U4ITMMR\" (IMPROD, IMDESC) VALUES('120', 'NEW')");
+    v.mergeRows(*m_query.fetchWhere("IMPROD = '120'"), {"IMPROD"});
+    EXPECT_EQ(inserted.count(), 1); // insertions are announced as ever
+    for (const char* key : {"150", "150", "120", "300", "050", "150", "100"}) {
+        const int row = v.rowOfKey({QString::fromLatin1(key)});
+        ASSERT_GE(row, 0) << key;
+        EXPECT_EQ(v.table()->text(row, 0).trimmed(), key);
+    }
+    EXPECT_EQ(v.rowOfKey({"130"}), -1);
+    EXPECT_EQ(rowChanged.count() + values.count() + moved.count(), 0);
+    v.holdSignals(false);
+    EXPECT_EQ(rowChanged.count(), 0);
+    EXPECT_EQ(values.count(), 1);
+    EXPECT_EQ(moved.count(), 1);
+    QString epa;
+    ASSERT_TRUE(v.textOfKey({"150"}, "IMASUB", &epa));
+    EXPECT_EQ(epa.trimmed(), "111-1");
+}
+
 TEST_P(MemoryViewTest, GridModelStaysConsistentThroughOpenFilterMergeAndClose)
 {
     MemoryView v("ItemData", m_query, {"IMDESC", "IMPROD"});
