@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The unattended update in Agrian mode against the local test service: a
 # demo home with 2,000 products, all listed by the service, and 5,000
-# cross-referenced items (one lookup each). Prints the time waiting on the
+# cross-referenced items (one lookup per linked product). Prints the lookups
+# next to the linked products of the run's list, the time waiting on the
 # service (libcurl's total time per request, summed by the program), the
 # program's own work inside the lookups, and the connections the service saw.
 # With --dead the service accepts connections and never answers: the run
@@ -54,13 +55,24 @@ lookups=$(echo "$line" | sed -E 's/^Agrian lookups: ([0-9]+),.*/\1/')
 service=$(echo "$line" | sed -E 's/.* ([0-9.]+) s waiting on the service.*/\1/')
 own=$(echo "$line" | sed -E 's/.* ([0-9.]+) s own work.*/\1/')
 requests=$(wc -l <"$AGRIAN_TEST_LOG")
+# Products of the run's list (active in the service's list) that items link to.
+linked=$(python3 - "$AGRIAN_CHANGES" "$work/home" <<'PY'
+import glob, html, re, sqlite3, sys
+listed = set(re.findall(r'agrian_product active="true" agrian_product_id="([^"]+)"',
+                        html.unescape(open(sys.argv[1], encoding="utf-8").read())))
+db = glob.glob(sys.argv[2] + "/hosts/*/CO01DATA.db")[0]
+ids = {r[0].rstrip() for r in sqlite3.connect(db).execute("select CXCDMSPID from U4CDMSXRF")}
+print(len(listed & ids))
+PY
+)
 connections=$(python3 -c 'import json,sys; print(len({json.loads(l)["client"] for l in open(sys.argv[1])}))' "$AGRIAN_TEST_LOG")
-python3 - "$lookups" "$service" "$own" "$requests" "$connections" "$wall_ms" <<'PY'
+python3 - "$lookups" "$service" "$own" "$requests" "$connections" "$wall_ms" "$linked" <<'PY'
 import sys
-lookups, service, own, requests, connections, wall_ms = sys.argv[1:]
-lookups, requests, connections = int(lookups), int(requests), int(connections)
+lookups, service, own, requests, connections, wall_ms, linked = sys.argv[1:]
+lookups, requests, connections, linked = int(lookups), int(requests), int(connections), int(linked)
 service, own, wall = float(service), float(own), int(wall_ms) / 1000
 print(f"service: {requests} requests, {service:.3f} s waiting on it ({service / lookups * 1000:.2f} ms a lookup)")
+print(f"lookups {lookups} for {linked} linked products in the run's list (goal: no more)")
 print(f"agrian bench: {lookups} lookups, {requests / wall:.0f} requests/s, {connections} connections, "
       f"own work per lookup {own / lookups * 1000:.3f} ms")
 PY
