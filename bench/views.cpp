@@ -80,8 +80,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     out << "open: " << t.elapsed() << " ms" << Qt::endl;
 
+    const int all = form.session().itemView.recordCount();
     HostTables& s = form.session();
-    const int all = s.itemView.recordCount();
     auto* name = child<QCheckBox>(form, "cbxName");
     auto* flc = child<QCheckBox>(form, "cbxFlc");
     auto* dept = child<QCheckBox>(form, "cbxDept");
@@ -90,8 +90,15 @@ int main(int argc, char** argv)
     auto* edDept = child<QLineEdit>(form, "edDept");
     auto* apply = child<QPushButton>(form, "btFilter");
     edName->setText(QStringLiteral("SEED"));
-    edFlc->setText(QStringLiteral("IMFLCD in (150,155,160,165)"));
-    edDept->setText(QStringLiteral("IMDEPT in (20,30)"));
+    // The codes picked as a user picks them: the box checked, a row of the
+    // code grid, then ">".
+    flc->click();
+    dept->click();
+    for (const int code : {150, 155, 160, 165})
+        if (s.flcView.findKey({code})) child<QPushButton>(form, "sbFlcAdd")->click();
+    for (const int code : {20, 30})
+        if (s.deptView.findKey({code})) child<QPushButton>(form, "sbDptAdd")->click();
+    out << "filter codes: " << edFlc->toolTip() << "; " << edDept->toolTip() << Qt::endl;
     const struct {
         const char* name;
         bool byName, byFlc, byDept;

@@ -169,8 +169,9 @@ void MainWindow::applyFilter(bool byUser)
         try {
             // The expression is checked before the view changes: a bad one
             // leaves the view with its filter.
-            auto predicate = compileFilter(expression, *items.table());
-            items.setFilter(expression, std::move(predicate));
+            std::shared_ptr<const std::vector<char>> rows;
+            auto predicate = compileFilter(expression, *items.table(), &rows);
+            items.setFilter(expression, std::move(predicate), std::move(rows));
             items.setFiltered(!expression.isEmpty());
         } catch (...) {
             endBusy();

@@ -122,8 +122,12 @@ void MemoryView::rebuild()
         m_visible = m_order;
     } else {
         m_visible.clear();
+        const std::vector<char>* known =
+            m_filterRowsOf == m_table->serial() ? m_filterRows.get() : nullptr;
+        const size_t n = known ? known->size() : 0;
         for (const int r : m_order) {
-            if (m_filter(*m_table, r)) m_visible.push_back(r);
+            if (size_t(r) < n ? (*known)[size_t(r)] != 0 : m_filter(*m_table, r))
+                m_visible.push_back(r);
         }
     }
     Q_EMIT reset();
@@ -452,10 +456,13 @@ QString MemoryView::text(const QString& fieldName) const
     return row < 0 ? QString() : m_table->displayText(row, c);
 }
 
-void MemoryView::setFilter(const QString& text, Predicate predicate)
+void MemoryView::setFilter(const QString& text, Predicate predicate,
+                           std::shared_ptr<const std::vector<char>> rows)
 {
     m_filterText = text;
     m_filter = std::move(predicate);
+    m_filterRows = std::move(rows);
+    m_filterRowsOf = m_table ? m_table->serial() : 0;
     if (m_filtered && m_table) {
         rebuild();
         m_current = ForcedChange; // the rows changed: the current row is news

@@ -93,7 +93,11 @@ public:
     QVariant value(const QString& fieldName) const;
     QString text(const QString& fieldName) const;
 
-    void setFilter(const QString& text, Predicate predicate);
+    // `rows`, when given: what the predicate says of the rows of the view's
+    // result now, a byte a row, read instead of asking it row by row (rows
+    // merged since, and the rows of a result read again, are asked).
+    void setFilter(const QString& text, Predicate predicate,
+                   std::shared_ptr<const std::vector<char>> rows = {});
     const QString& filterText() const { return m_filterText; }
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
@@ -143,6 +147,8 @@ private:
     bool m_bof = true;
     QString m_filterText;
     Predicate m_filter;
+    std::shared_ptr<const std::vector<char>> m_filterRows;
+    quint64 m_filterRowsOf = 0; // the serial of the result they are of
     bool m_filtered = false;
     mutable int m_lastLowerBound = -1; // the last lowerBound's answer
     bool m_held = false;

@@ -1,5 +1,7 @@
 #include "host/ResultTable.h"
 
+#include <atomic>
+
 namespace zelvaro {
 
 ResultTable::ResultTable(std::vector<FieldDef> fields)
@@ -12,11 +14,18 @@ ResultTable::ResultTable(std::vector<FieldDef> fields)
     }
 }
 
+quint64 ResultTable::Serial::next()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 ResultTable::ResultTable(const ResultTable& other, qint64 spareRows)
     : m_fields(other.m_fields), m_width(other.m_width), m_fixed(m_fields.size()),
       m_text(other.m_text), m_num(m_fields.size()), m_irregular(other.m_irregular),
       m_rows(other.m_rows)
 {
+    m_serial.value = other.m_serial.value;
     const auto rows = size_t(m_rows) + size_t(qMax<qint64>(0, spareRows));
     for (size_t c = 0; c < m_fields.size(); ++c) {
         if (m_width[c] >= 0) {

@@ -21,8 +21,14 @@ class ResultTable {
 public:
     explicit ResultTable(std::vector<FieldDef> fields = {});
     // A copy with room for spareRows more rows, so that appending a few rows
-    // to a large table does not copy every column again.
+    // to a large table does not copy every column again. It holds the same
+    // rows: it keeps the other's serial.
     ResultTable(const ResultTable& other, qint64 spareRows);
+
+    // Which result this is: a result read again (or any other copy) has
+    // another, so that what was worked out for a result's rows (a filter's
+    // matching rows) is never taken for another's.
+    quint64 serial() const { return m_serial.value; }
 
     const std::vector<FieldDef>& fields() const { return m_fields; }
     int fieldCount() const { return int(m_fields.size()); }
@@ -136,6 +142,17 @@ private:
     };
     QHash<qint64, Stored> m_irregular;
     int m_rows = 0;
+    struct Serial {
+        quint64 value = next();
+        Serial() = default;
+        Serial(const Serial&) : value(next()) {}
+        Serial& operator=(const Serial&)
+        {
+            value = next();
+            return *this;
+        }
+        static quint64 next();
+    } m_serial;
 };
 
 } // namespace zelvaro

@@ -27,6 +27,9 @@ const QString Section = QStringLiteral("CDMSFilter");
 
 void CodeSelection::add(qint64 code, const QString& description)
 {
+    // A code picked twice is in the filter once.
+    for (const Entry& e : m_entries)
+        if (e.code == code) return;
     m_entries.append({code, description});
 }
 
@@ -197,10 +200,47 @@ std::shared_ptr<std::vector<char>> rowsContaining(const ResultTable& table, int 
     return rows;
 }
 
+// Clears in `rows` each row whose number in `column` is not one of the
+// codes, in one pass over the column (codes of the ERP are small numbers:
+// looked up in a table).
+void keepRowsIn(std::vector<char>& rows, const ResultTable& table, int column,
+                const QSet<qint64>& codes)
+{
+    if (codes.isEmpty()) {
+        std::fill(rows.begin(), rows.end(), char(0));
+        return;
+    }
+    qint64 lo = *codes.cbegin();
+    qint64 hi = lo;
+    for (const qint64 c : codes) {
+        lo = qMin(lo, c);
+        hi = qMax(hi, c);
+    }
+    const bool small = hi - lo < (1 << 16);
+    std::vector<char> isCode(small ? size_t(hi - lo + 1) : 0, char(0));
+    if (small)
+        for (const qint64 c : codes)
+            isCode[size_t(c - lo)] = 1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!rows[r]) continue;
+        const double v = table.number(int(r), column);
+        // Whole numbers only; a value beyond every code is none of them.
+        const qint64 k = v >= double(lo) && v <= double(hi) ? qint64(v) : lo;
+        rows[r] = v == double(k) && (small ? isCode[size_t(k - lo)] != 0 : codes.contains(k));
+    }
+}
+
 } // namespace
 
 MemoryView::Predicate compileFilter(const QString& expression, const ResultTable& table)
 {
+    return compileFilter(expression, table, nullptr);
+}
+
+MemoryView::Predicate compileFilter(const QString& expression, const ResultTable& table,
+                                    std::shared_ptr<const std::vector<char>>* rows)
+{
+    if (rows) rows->reset();
     if (expression.trimmed().isEmpty()) return {};
     struct Like {
         int column;
@@ -291,23 +331,28 @@ MemoryView::Predicate compileFilter(const QString& expression, const ResultTable
         if (!word(QStringLiteral("and")))
             refuse(e, i, QStringLiteral("\"and\" expected where \"%1\" stands").arg(e.mid(i, 20)));
     }
-    // The tab's most common filter, a description alone: one byte a row.
-    if (likes.size() == 1 && ins.empty() && likes[0].rows) {
-        std::shared_ptr<std::vector<char>> rows = likes[0].rows;
-        const QStringList pieces = likes[0].pieces;
-        const int column = likes[0].column;
-        return [rows, pieces, column](const ResultTable& t, int row) {
-            if (size_t(row) < rows->size()) return (*rows)[size_t(row)] != 0;
-            QStringView v = t.textView(row, column);
-            while (!v.isEmpty() && v.back() == QLatin1Char(' '))
-                v.chop(1);
-            return matchPieces(v, pieces);
-        };
+    // Every part decided for the rows there are: one byte a row, the parts
+    // and-ed together, so that the view's pass costs a lookup a row.
+    std::shared_ptr<std::vector<char>> all;
+    if (std::all_of(likes.begin(), likes.end(), [](const Like& l) { return bool(l.rows); })) {
+        all = likes.empty() ? std::make_shared<std::vector<char>>(size_t(table.rowCount()), char(1))
+                            : std::make_shared<std::vector<char>>(*likes.front().rows);
+        for (size_t k = 1; k < likes.size(); ++k)
+            for (size_t r = 0; r < all->size(); ++r)
+                (*all)[r] &= (*likes[k].rows)[r];
+        for (const In& in : ins)
+            keepRowsIn(*all, table, in.column, in.codes);
     }
-    return [likes, ins](const ResultTable& t, int row) {
+    if (rows) *rows = all;
+    // What was found at once holds for this result's rows only: another
+    // (the table read again) is matched row by row.
+    const quint64 serial = table.serial();
+    return [likes, ins, all, serial](const ResultTable& t, int row) {
+        const bool same = t.serial() == serial;
+        if (all && same && size_t(row) < all->size()) return (*all)[size_t(row)] != 0;
         for (const Like& l : likes) {
             // Rows added after the filter was compiled are matched one by one.
-            if (l.rows && size_t(row) < l.rows->size()) {
+            if (l.rows && same && size_t(row) < l.rows->size()) {
                 if ((*l.rows)[size_t(row)] == 0) return false;
                 continue;
             }

@@ -21,6 +21,7 @@ public:
     };
     explicit CodeSelection(QString column) : m_column(std::move(column)) {}
 
+    // Adds a code at the end; a code already there is not added again.
     void add(qint64 code, const QString& description);
     // Removes the entry at `index` (0-based); nothing for an index outside.
     void removeAt(int index);
@@ -66,6 +67,10 @@ std::optional<QList<qint64>> parseSavedCodes(const QString& text);
 // " and ". Quoted text is data. Anything else raises Error naming what it
 // found. An empty expression gives an empty predicate.
 MemoryView::Predicate compileFilter(const QString& expression, const ResultTable& table);
+// The same; `rows` gets the rows of the table it accepts, decided at once
+// (a byte a row), when it can tell them all (null otherwise).
+MemoryView::Predicate compileFilter(const QString& expression, const ResultTable& table,
+                                    std::shared_ptr<const std::vector<char>>* rows);
 
 // A LIKE pattern with % only, matched against text.
 bool likeMatch(QStringView text, QStringView pattern);

@@ -57,6 +57,7 @@ TEST(ItemFilter, TheTabBuildsTheExpressionFromItsThreeParts)
     CodeSelection codes("IMFLCD");
     codes.add(12, "TWELVE");
     codes.add(15, "FIFTEEN");
+    codes.add(12, "TWELVE"); // picked twice, in once
     EXPECT_EQ(codes.expression(), "IMFLCD in (12,15)");
     codes.removeAt(-1); // nothing selected: nothing changes
     codes.removeAt(0);
@@ -83,11 +84,32 @@ TEST(ItemFilter, TheEngineSelectsWhatTheExpressionSays)
         {"IMDESC Like '%% COTTON (L)%'", {3}},
         {"IMDESC Like 'BARN%PAINT'", {1}}, // trailing blanks of the value do not count
         {"IMFLCD in (12,15)", {0, 1, 3, 4}},
+        {"IMFLCD in (12,9000000000)", {0, 3}}, // codes far apart
+        {"IMFLCD in (-5,99)", {2}},
         {"IMDEPT in (2) and IMFLCD in (15)", {1, 4}},
         {"IMDESC Like '%O%' and IMDEPT in (1) and IMFLCD in (12)", {0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(selected(c.expression, t), c.rows) << c.expression;
+}
+
+TEST(ItemFilter, RowsFoundAtOnceHoldForTheirOwnResultOnly)
+{
+    // The same items read again in another order (another user changed
+    // them): the filter is matched against the rows as they now stand.
+    const ResultTable before = items({{"ATRAZINE", 1, 12}, {"SEED CORN", 2, 15}});
+    const ResultTable after = items({{"SEED CORN", 2, 15}, {"ATRAZINE", 1, 12}, {"NEW", 3, 99}});
+    for (const char* expression :
+         {"IMDESC Like '%SEED%'", "IMFLCD in (15)", "IMDESC Like '%SEED%' and IMDEPT in (2)"}) {
+        std::shared_ptr<const std::vector<char>> rows;
+        const auto p = compileFilter(expression, before, &rows);
+        ASSERT_TRUE(rows) << expression;
+        EXPECT_EQ(*rows, std::vector<char>({0, 1})) << expression;
+        QList<int> matched;
+        for (int r = 0; r < after.rowCount(); ++r)
+            if (p(after, r)) matched << r;
+        EXPECT_EQ(matched, QList<int>({0})) << expression;
+    }
 }
 
 TEST(ItemFilter, AnythingElseIsRefusedNamingWhatWasFound)
