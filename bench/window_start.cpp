@@ -2,11 +2,14 @@
 // seven views and their grid titles, the first show), then prints the
 // sign-on attempts the program made and how many were refused. The
 // script around it counts the connections the ODBC driver manager saw.
+// With --phases it prints where the start's time went instead, from the
+// program's main() until the window has painted and takes input.
 #include "common/Prompter.h"
 #include "gui/MainWindow.h"
 #include "host/SignOnGuard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 using namespace zelvaro;
@@ -42,13 +45,28 @@ struct CountingDialogs : Prompter {
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer clock;
+    clock.start();
+    const bool phases = argc > 1 && qstrcmp(argv[1], "--phases") == 0;
     QApplication app(argc, argv);
+    const qint64 application = clock.elapsed();
     CountingDialogs dialogs;
     {
         MainWindow form(dialogs, {});
+        const qint64 built = clock.elapsed();
         form.connectHost();
+        const qint64 connected = clock.elapsed();
         form.show();
         QApplication::processEvents();
+        const qint64 shown = clock.elapsed();
+        if (phases) {
+            QTextStream(stdout) << "window start: application " << application
+                                << " ms, window built " << built - application
+                                << " ms, connect and views " << connected - built
+                                << " ms, shown and painted " << shown - connected
+                                << " ms; usable after " << shown << " ms" << Qt::endl;
+            return 0;
+        }
     }
     QTextStream(stdout) << "window start: " << SignOnGuard::attempts() << " sign-on attempts, "
                         << SignOnGuard::refusals() << " refused; " << dialogs.reports
