@@ -8,11 +8,23 @@
 # ratio is the figure. Then, on one more fresh copy: a dry run, the real run,
 # and a second run on the unchanged home (its writes, goal 0; its time
 # against the first, goal at most 25 %; the dry run's against the real run,
-# goal at most 1.2x).
-# Usage: bench/update-run.sh [BUILD_DIR]   (needs /usr/bin/time)
+# goal at most 1.2x). Each run of the program prints where its time went
+# (start-up, reading the views, its source, writing, the change report, and
+# comparing with the rest).
+# With --latency-ms N the embedded host waits N ms a round trip (each
+# statement, each further 256 KiB of a result), as an IBM i across a LAN
+# (about 1 ms) or a VPN (10 to 30 ms) does: then only the first run and the
+# unchanged night run, on one fresh copy, with their statements.
+# Usage: bench/update-run.sh [--latency-ms N] [BUILD_DIR]   (needs /usr/bin/time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+latency=""
+if [ "${1:-}" = "--latency-ms" ]; then
+  latency="$2"
+  shift 2
+fi
 build="$(cd "${1:-build}" && pwd)"
+export QT_LOGGING_RULES="zelvaro.timing.info=true"
 rounds="${ROUNDS:-5}"
 work="${BENCH_WORK:-/tmp/zelvaro-bench-update}"
 rm -rf "$work"
@@ -20,6 +32,29 @@ mkdir -p "$work"
 "$build/tools/demo/zelvaro-hazmat-demo" "$work/pristine" --items 200000 --products 11100 --xrefs 20000 |
   sed 's/^/demo: /'
 lib="hosts/DEMO400/CO01DATA.db"
+
+if [ -n "$latency" ]; then
+  rm -rf "$work/run"
+  cp -r "$work/pristine" "$work/run"
+  cat "$work/run/$lib" >/dev/null
+  for night in first unchanged; do
+    rm -f "$work/$night.sql"
+    start=$(date +%s%N)
+    ZELVARO_HOME="$work/run" ZELVARO_EMBEDDED_LATENCY_MS="$latency" \
+      "$build/src/app/zelvaro-hazmat" UPDATE --batch --sql-log "$work/$night.sql" \
+      >"$work/out-$night.txt" 2>"$work/err-$night.txt" || {
+      echo "$night run failed:"
+      cat "$work/out-$night.txt" "$work/err-$night.txt"
+      exit 1
+    }
+    ms=$((($(date +%s%N) - start) / 1000000))
+    statements=$(grep -c ';$' "$work/$night.sql" || true)
+    echo "$latency ms a round trip, $night run: $ms ms, $statements statements" \
+      "($((statements * latency)) ms of round trips at least)"
+    sed -n 's/^.*zelvaro.timing: /  where the time went: /p' "$work/err-$night.txt"
+  done
+  exit 0
+fi
 
 ratios=()
 for round in $(seq 1 "$rounds"); do
@@ -59,6 +94,7 @@ for round in $(seq 1 "$rounds"); do
   ratios+=("$ratio")
   echo "round $round: update run (batch, whole program) $ours ms, peak memory" \
     "$(($(cat "$work/rss") / 1024)) MiB; sqlite3 replay $replay ms; ratio $ratio"
+  sed -n 's/^.*zelvaro.timing: /  where the time went: /p' "$work/err.txt"
 done
 median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }')
 echo "median ratio over $rounds rounds: $median"

@@ -38,7 +38,9 @@ DotListGrid::DotListGrid(DotList& list, QWidget* parent)
 void DotListGrid::reload()
 {
     m_model->reload();
-    fitColumns();
+    // A hidden grid (the unattended batch run's) measures its text when shown.
+    m_fitPending = true;
+    if (isVisible()) fitColumns();
     viewport()->update();
 }
 
@@ -72,8 +74,15 @@ void DotListGrid::setEmptyHint(const QString& text)
     viewport()->update();
 }
 
+void DotListGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_fitPending) fitColumns();
+}
+
 void DotListGrid::fitColumns()
 {
+    m_fitPending = false;
     // IDs, names and EPA numbers shown whole: each column at least its
     // designed width, wider for its content (the first rows), up to a cap.
     constexpr int Cap = 320;

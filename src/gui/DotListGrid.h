@@ -35,6 +35,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void fitColumns();
@@ -42,6 +43,7 @@ private:
     DotListModel* m_model;
     QSortFilterProxyModel* m_sorted;
     QString m_emptyHint;
+    bool m_fitPending = false; // the list changed while the grid was hidden
 };
 
 } // namespace zelvaro

@@ -5,6 +5,7 @@
 #include "host/HostQuery.h"
 #include "host/LargeBlockAllocator.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <utility>
 
@@ -310,9 +311,10 @@ int MemoryView::compareRowToKey(int row, const QVariantList& values) const
 
 namespace {
 // A key converted once, so that a search compares without converting.
+// A key of a few fields, held without an allocation.
 struct Key {
-    std::vector<QString> text;
-    std::vector<double> num;
+    QVarLengthArray<QString, 4> text;
+    QVarLengthArray<double, 4> num;
 };
 } // namespace
 
@@ -540,8 +542,12 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
             if (firstIndex < 0) firstIndex = existing;
             continue;
         }
-        for (int c = 0; c < m_owned->fieldCount(); ++c)
-            m_owned->appendCell(c, mapCols[c] >= 0 ? rows.value(r, mapCols[c]) : QVariant());
+        for (int c = 0; c < m_owned->fieldCount(); ++c) {
+            if (mapCols[c] >= 0)
+                m_owned->appendCellFrom(c, rows, r, mapCols[c]);
+            else
+                m_owned->appendNull(c);
+        }
         m_owned->endRow();
         const int newRow = m_owned->rowCount() - 1;
         if (m_orderValid) {

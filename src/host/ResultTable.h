@@ -119,6 +119,19 @@ public:
         buf.append(text.utf16(), size_t(n));
         buf.appendFill(u' ', size_t(w - n));
     }
+    // A cell of another result as it is stored there (NULL and over-long
+    // text included), without a QVariant for the usual cell.
+    void appendCellFrom(int col, const ResultTable& other, int row, int otherCol)
+    {
+        if (other.isIrregular(row, otherCol) ||
+            m_fields[col].isText() != other.m_fields[otherCol].isText()) {
+            appendCell(col, other.storedValue(row, otherCol));
+        } else if (m_fields[col].isText()) {
+            appendText(col, other.textView(row, otherCol));
+        } else {
+            m_num[col].push_back(other.number(row, otherCol));
+        }
+    }
     void endRow() { ++m_rows; }
     // Room for this many rows in every column, so that filling never moves
     // the column buffers.

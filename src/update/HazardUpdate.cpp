@@ -38,8 +38,10 @@ ResultTable insertedRow(const ResultTable& model,
         const auto given = std::find_if(values.begin(), values.end(), [&](const auto& v) {
             return v.first.compare(name, Qt::CaseInsensitive) == 0;
         });
-        row.appendCell(c,
-                       given != values.end() ? QVariant(given->second) : model.storedValue(0, c));
+        if (given != values.end())
+            row.appendCell(c, QVariant(given->second));
+        else
+            row.appendCellFrom(c, model, 0, c);
     }
     row.endRow();
     return row;

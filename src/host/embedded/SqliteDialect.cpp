@@ -150,6 +150,7 @@ QString typeName(FieldType t)
 
 void SqliteDialect::setLibrary(const QString& library, const std::vector<TableDef>& tables)
 {
+    m_lastName = {};
     QHash<QString, TableDef>& lib = m_catalog[library];
     lib.clear();
     for (const TableDef& t : tables)
@@ -167,6 +168,7 @@ const TableDef* SqliteDialect::table(const QString& library, const QString& name
 void SqliteDialect::recordAlteredColumn(const QString& library, const QString& tableName,
                                         const ColumnDef& column)
 {
+    m_lastName = {};
     auto lib = m_catalog.find(library);
     if (lib == m_catalog.end()) return;
     auto t = lib->find(tableName.toUpper());
@@ -227,27 +229,32 @@ SqliteDialect::Translation SqliteDialect::translate(const QString& db2Sql) const
             if (j < n && sql[j] == QLatin1Char('.') && j + 1 < n &&
                 (sql[j + 1] == QLatin1Char('"') || isWordChar(sql[j + 1]))) {
                 qsizetype k;
-                QString tableName;
                 if (sql[j + 1] == QLatin1Char('"')) {
                     k = quotedEnd(j + 1, QLatin1Char('"'));
-                    tableName = unquote(sql.mid(j + 1, k - j - 1).toString());
                 } else {
                     k = j + 1;
                     while (k < n && isWordChar(sql[k]))
                         ++k;
-                    tableName = sql.mid(j + 1, k - j - 1).toString().toUpper();
                 }
-                // The library must be attached under exactly this name: the
-                // host treats quoted names as case-sensitive, SQLite does not.
-                const QString library = unquote(sql.mid(i, j - i).toString());
-                if (!m_catalog.contains(library)) throw HostError(notFound(tableName, library));
-                if (afterFrom && !result.source) result.source = table(library, tableName);
-                QString qualified;
-                qualified.reserve(library.size() + tableName.size() + 5);
-                appendQuotedIdent(qualified, library);
-                qualified += QLatin1Char('.');
-                appendQuotedIdent(qualified, tableName);
-                replace(i, k, qualified);
+                if (sql.mid(i, k - i) != m_lastName.written) {
+                    const QString tableName = sql[j + 1] == QLatin1Char('"')
+                                                  ? unquote(sql.mid(j + 1, k - j - 1).toString())
+                                                  : sql.mid(j + 1, k - j - 1).toString().toUpper();
+                    // The library must be attached under exactly this name:
+                    // the host treats quoted names as case-sensitive, SQLite
+                    // does not.
+                    const QString library = unquote(sql.mid(i, j - i).toString());
+                    if (!m_catalog.contains(library)) throw HostError(notFound(tableName, library));
+                    QString qualified;
+                    qualified.reserve(library.size() + tableName.size() + 5);
+                    appendQuotedIdent(qualified, library);
+                    qualified += QLatin1Char('.');
+                    appendQuotedIdent(qualified, tableName);
+                    m_lastName = {sql.mid(i, k - i).toString(), qualified, library, tableName};
+                }
+                if (afterFrom && !result.source)
+                    result.source = table(m_lastName.library, m_lastName.table);
+                replace(i, k, m_lastName.qualified);
                 i = k;
             } else {
                 i = j;

@@ -29,7 +29,11 @@ public:
     static constexpr const char* ColumnsCatalog = "ZH_SYSCOLUMNS";
 
     void setLibrary(const QString& library, const std::vector<TableDef>& tables);
-    void clear() { m_catalog.clear(); }
+    void clear()
+    {
+        m_catalog.clear();
+        m_lastName = {};
+    }
     bool hasLibrary(const QString& library) const { return m_catalog.contains(library); }
     QStringList libraries() const { return m_catalog.keys(); }
     const TableDef* table(const QString& library, const QString& name) const;
@@ -58,6 +62,15 @@ private:
                                const QString& column, const QString& typeText) const;
 
     QHash<QString, QHash<QString, TableDef>> m_catalog;
+    // The last qualified table name translated (a run names one table in
+    // statement after statement), as written and as translated.
+    struct LastName {
+        QString written;
+        QString qualified;
+        QString library;
+        QString table;
+    };
+    mutable LastName m_lastName;
 };
 
 } // namespace zelvaro
