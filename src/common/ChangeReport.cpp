@@ -71,7 +71,8 @@ void appendLine(QByteArray& out, QStringView table, QStringView key, QStringView
         appendField(out, field);
         out += ',';
     }
-    out += ChangeReport::kindName(kind).toLatin1();
+    static const char* const kinds[] = {"added", "changed", "deleted", "note"};
+    out += kinds[int(kind)];
     out += ',';
     appendField(out, cut);
     out += "\r\n";
