@@ -56,23 +56,36 @@ if [ -n "$latency" ]; then
   exit 0
 fi
 
+# The statement stream is taken from a run of its own (untimed): a night's
+# run writes no statement log, and the run is the same each time on the same
+# files (checked: the timed run's summary equals the logged one's).
+rm -rf "$work/logged" "$work/stream.sql"
+cp -r "$work/pristine" "$work/logged"
+ZELVARO_HOME="$work/logged" "$build/src/app/zelvaro-hazmat" UPDATE --batch \
+  --sql-log "$work/stream.sql" >"$work/out-logged.txt" 2>/dev/null || {
+  echo "the logged update run failed:"
+  cat "$work/out-logged.txt"
+  exit 1
+}
+
 ratios=()
 for round in $(seq 1 "$rounds"); do
-  rm -rf "$work/run" "$work/fresh" "$work/stream.sql"
+  rm -rf "$work/run" "$work/fresh"
   cp -r "$work/pristine" "$work/run"
   cp -r "$work/pristine" "$work/fresh"
   cat "$work/run/$lib" "$work/fresh/$lib" >/dev/null # warm the page cache for both
 
   start=$(date +%s%N)
   ZELVARO_HOME="$work/run" /usr/bin/time -f "%M" -o "$work/rss" \
-    "$build/src/app/zelvaro-hazmat" UPDATE --batch --sql-log "$work/stream.sql" \
-    >"$work/out.txt" 2>"$work/err.txt" || {
+    "$build/src/app/zelvaro-hazmat" UPDATE --batch >"$work/out.txt" 2>"$work/err.txt" || {
     echo "update run failed:"
     cat "$work/out.txt" "$work/err.txt"
     exit 1
   }
   end=$(date +%s%N)
   ours=$(((end - start) / 1000000))
+  cmp -s <(sed -n '/^DOT Records$/,$p' "$work/out.txt") <(sed -n '/^DOT Records$/,$p' "$work/out-logged.txt") ||
+    { echo "the timed run did other work than the logged one"; exit 1; }
 
   {
     echo "ATTACH '$work/fresh/$lib' AS \"CO01DATA\";"

@@ -138,7 +138,10 @@ void HostTables::readRunTables()
         const char* name;
         std::vector<MemoryView*> views;
     };
-    const Table tables[] = {{&itemQuery, "U4ITMMR", {&itemView, &itemNumberView}},
+    // The views the run works with first; the window's own orders (items
+    // by description, links by item) are kept current where they are open,
+    // and not made for a run without a window.
+    const Table tables[] = {{&itemQuery, "U4ITMMR", {&itemNumberView, &itemView}},
                             {&dotQuery, "U4CDMSDOT", {&dotView}},
                             {&xrefQuery, "U4CDMSXRF", {&xrefView, &xrefItemView}},
                             {&hazardQuery, "U4ITHZD", {&hazardView}}};
@@ -147,7 +150,7 @@ void HostTables::readRunTables()
         for (MemoryView* v : t.views) {
             if (v->isOpen())
                 v->refresh(false);
-            else
+            else if (v != &itemView && v != &xrefItemView)
                 v->open();
         }
     }

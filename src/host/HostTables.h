@@ -89,7 +89,9 @@ public:
     // Reads the tables an update run compares with and writes — the item
     // master, the DOT table, the cross reference and the hazard file —
     // again from the host, each view keeping its order, filter, current row
-    // and titles; opens those not open. Throws HostError.
+    // and titles; opens those of the run not open (the window's own orders,
+    // items by description and links by item, only when open already).
+    // Throws HostError.
     void readRunTables();
     // The settings file is only read, never written (a dry run: no
     // password migration at connect).

@@ -126,7 +126,8 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
     // changes nothing and is no failure).
     try {
         MemoryView& items = m_session.itemNumberView;
-        const QString written = padToWidth(epa, m_session.itemView.fieldWidth(4));
+        // (A closed view has no width: that throws, and the item is refused.)
+        const QString written = padToWidth(epa, items.fieldWidth(QStringLiteral("IMASUB")));
         int row = -1;
         int col = -1;
         if (items.isOpen()) {
