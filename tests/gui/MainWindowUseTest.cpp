@@ -7,6 +7,7 @@
 #include "gui/MainWindow.h"
 #include "host/MemoryViewModel.h"
 #include "settings/Settings.h"
+#include "sources/DotList.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDoubles.h"
 #include "support/TestHome.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -229,6 +231,28 @@ TEST_F(MainWindowUseTest, AFilterThatMatchesNothingEmptiesTheEditsAndDisablesAdd
     EXPECT_EQ(child<DbEdit>(*form, "DBEItem")->text(), "");
     EXPECT_EQ(child<DbEdit>(*form, "DBEItemDesc")->text(), "");
     EXPECT_FALSE(child<QPushButton>(*form, "sbXrefAdd")->isEnabled());
+}
+
+TEST_F(MainWindowUseTest, AnUpdateShowsWhatItWroteInTheItemGridOnceItEnds)
+{
+    auto form = makeForm();
+    DotList& list = form->dotList();
+    list.append(0, "");
+    const int n = list.addProduct();
+    for (const char* cell : {"1", "P2", "AGROMAX", "c", "2-2NEW", "m", "CLASS 3", "UN1993 NEW"})
+        list.append(n, cell);
+    auto* items = child<DataGrid>(*form, "ItemGrid");
+    QSignalSpy announced(items->model(), &QAbstractItemModel::dataChanged);
+    form->runUpdate();
+    // Item 200 (linked to AGROMAX): its new EPA number in the item grid,
+    // changed in place by the run and announced when it ended.
+    const MemoryView* view = items->clientView();
+    int row = -1;
+    for (int r = 0; r < view->recordCount(); ++r)
+        if (cell(items, r, "IMPROD") == "200") row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(cell(items, row, "IMASUB"), "2-2NEW");
+    EXPECT_GE(announced.count(), 1); // the grid was told, so it paints it
 }
 
 TEST_F(MainWindowUseTest, GridColumnsKeepTheirWidthsWhenTheViewsReopen)
