@@ -349,6 +349,7 @@ void HostConnection::attachLibraries(const QString& folder, const QString& engin
 
 void HostConnection::connect()
 {
+    m_latencyMs = 0; // set again below for the embedded host
     disconnect();
     const std::vector<Param> params = buildParameters();
     const HostRoute::Kind route = HostRoute::forSystem(m_system);

@@ -5,6 +5,7 @@
 #include "host/HostQuery.h"
 #include "host/LargeBlockAllocator.h"
 
+#include <QScopedValueRollback>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <utility>
@@ -31,6 +32,8 @@ MemoryView::MemoryView(QString name, HostQuery& source, QStringList indexFields,
 
 void MemoryView::open()
 {
+    // Opening is announced whole, held or not: fields show the new row.
+    const QScopedValueRollback opening(m_opening, true);
     if (!m_source.isActive()) m_source.open();
     m_table = m_source.result();
     m_owned.reset();
@@ -54,6 +57,7 @@ void MemoryView::close()
 
 void MemoryView::refresh(bool runQuery)
 {
+    const QScopedValueRollback opening(m_opening, true);
     QVariantList key;
     const int row = currentRow();
     if (row >= 0) {
@@ -233,7 +237,7 @@ void MemoryView::setCurrent(int index)
     m_bof = m_eof = m_visible.empty();
     if (index == m_current) return;
     m_current = index;
-    if (m_held)
+    if (m_held && !m_opening)
         m_heldCurrent = true;
     else
         Q_EMIT currentChanged();
@@ -533,7 +537,7 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
         if (existing >= 0) {
             for (int c = 0; c < m_owned->fieldCount(); ++c) {
                 if (mapCols[c] >= 0)
-                    m_owned->setValue(m_visible[existing], c, rows.value(r, mapCols[c]));
+                    m_owned->setValueFrom(m_visible[existing], c, rows, r, mapCols[c]);
             }
             if (m_held)
                 m_heldValues = true;

@@ -77,8 +77,8 @@ public:
     void announceValuesChanged();
     // While held (a run writing row after row), changed values and moves
     // of the current row are not announced one by one: grids and fields
-    // hear of them once, on release. Opening, resets and inserted rows are
-    // announced as ever.
+    // hear of them once, on release. Opening and refreshing (with the row
+    // they stand on), resets and inserted rows are announced as ever.
     void holdSignals(bool hold);
     // The first row whose key is not below the values becomes current (the
     // last row when none is).
@@ -152,6 +152,7 @@ private:
     bool m_filtered = false;
     mutable int m_lastLowerBound = -1; // the last lowerBound's answer
     bool m_held = false;
+    bool m_opening = false;     // open() or refresh() at work: announced as ever
     bool m_heldValues = false;  // values changed while held
     bool m_heldCurrent = false; // the current row moved while held
 };

@@ -120,6 +120,19 @@ QVariant ResultTable::storedValue(int row, int col) const
     return value(row, col);
 }
 
+void ResultTable::setValueFrom(int row, int col, const ResultTable& other, int otherRow,
+                               int otherCol)
+{
+    const auto it = other.m_irregular.constFind(other.cellKey(otherRow, otherCol));
+    if (it == other.m_irregular.constEnd()) {
+        setValue(row, col, other.value(otherRow, otherCol));
+        return;
+    }
+    // Shown as the other shows it, remembered as stored.
+    setValue(row, col, other.value(otherRow, otherCol));
+    m_irregular.insert(cellKey(row, col), *it);
+}
+
 void ResultTable::setValue(int row, int col, const QVariant& value)
 {
     if (!m_irregular.isEmpty()) m_irregular.remove(cellKey(row, col));

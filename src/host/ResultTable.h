@@ -27,7 +27,10 @@ public:
 
     // Which result this is: a result read again (or any other copy) has
     // another, so that what was worked out for a result's rows (a filter's
-    // matching rows) is never taken for another's.
+    // matching rows) is never taken for another's. Values written in place
+    // (setValue) keep it: what is worked out from a result must not depend
+    // on columns written in place (the run writes IMASUB; filters read
+    // IMDESC, IMFLCD and IMDEPT).
     quint64 serial() const { return m_serial.value; }
 
     const std::vector<FieldDef>& fields() const { return m_fields; }
@@ -77,6 +80,9 @@ public:
 
     // Writes a value as the host now holds it (it is no longer irregular).
     void setValue(int row, int col, const QVariant& value);
+    // Writes a cell of another result as it is stored there: NULL and
+    // over-long text stay so.
+    void setValueFrom(int row, int col, const ResultTable& other, int otherRow, int otherCol);
     // Cell-by-cell filling: one appendCell per field, then endRow. A null
     // QVariant is a NULL of the host.
     void appendCell(int col, const QVariant& value)

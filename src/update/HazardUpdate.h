@@ -73,7 +73,11 @@ private:
     UpdateCounters& m_counters;
     Prompter& m_prompter;
     QSet<QString> m_refused;
-    // The first hazard row this run inserted, as the host holds it.
+    // The first hazard row this run inserted, as the host holds it: the
+    // columns an insert does not name are taken from it for the later ones
+    // (the ERP's are constant defaults, blank or 0; a site column set per
+    // row by the host, a time stamp, would show the first row's value in
+    // the view until the table is read again).
     std::shared_ptr<const ResultTable> m_insertedRow;
     bool m_lastCut = false;
     QString m_lastFailure;

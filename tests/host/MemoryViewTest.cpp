@@ -164,6 +164,12 @@ TEST_P(MemoryViewTest, HeldChangesComeOnceOnReleaseAndLookupsFollowInsertedRows)
     QString epa;
     ASSERT_TRUE(v.textOfKey({"150"}, "IMASUB", &epa));
     EXPECT_EQ(epa.trimmed(), "111-1");
+    // Read again while held (the run's reload): fields show the row it
+    // stands on at once, not when the run ends.
+    v.holdSignals(true);
+    v.refresh();
+    EXPECT_EQ(moved.count(), 2);
+    v.holdSignals(false);
 }
 
 TEST_P(MemoryViewTest, GridModelStaysConsistentThroughOpenFilterMergeAndClose)

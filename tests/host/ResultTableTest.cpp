@@ -74,3 +74,45 @@ TEST(ResultTableTest, ColumnsKeepTheirCellsThroughGrowthAndCopies)
         expectRows(t, c.rows);
     }
 }
+
+// A cell brought over from another result (a row fetched again into a view)
+// keeps what the host stores: NULL stays NULL, an over-long text whole; a
+// regular cell over an irregular one makes it regular.
+TEST(ResultTableTest, CellsFromAnotherResultKeepHowTheHostStoresThem)
+{
+    ResultTable fetched(columns());
+    fetched.appendNull(0);
+    fetched.appendCell(1, 1.0);
+    fetched.endRow();
+    fetched.appendText(0, QStringLiteral("ABCDEFGHIJKL")); // longer than its 10
+    fetched.appendCell(1, 2.0);
+    fetched.endRow();
+    fetched.appendText(0, QStringLiteral("PLAIN"));
+    fetched.appendCell(1, 3.0);
+    fetched.endRow();
+
+    const struct {
+        const char* name;
+        int from;
+        bool null;
+        QVariant stored;
+    } cases[] = {{"NULL", 0, true, QVariant()},
+                 {"over-long", 1, false, QStringLiteral("ABCDEFGHIJKL")},
+                 {"plain", 2, false, QStringLiteral("PLAIN").leftJustified(10)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultTable view(columns());
+        view.appendNull(0); // irregular before: the new value decides
+        view.appendCell(1, 0.0);
+        view.endRow();
+        view.setValueFrom(0, 0, fetched, c.from, 0);
+        EXPECT_EQ(view.isNull(0, 0), c.null);
+        EXPECT_EQ(view.storedValue(0, 0), c.stored);
+        view.appendCellFrom(0, fetched, c.from, 0);
+        view.appendCellFrom(1, fetched, c.from, 1);
+        view.endRow();
+        EXPECT_EQ(view.isNull(1, 0), c.null);
+        EXPECT_EQ(view.storedValue(1, 0), c.stored);
+        EXPECT_EQ(view.number(1, 1), c.from + 1.0);
+    }
+}
