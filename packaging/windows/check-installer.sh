@@ -8,8 +8,14 @@ set -u
 setup="$1"; version="$2"
 export WINEDEBUG=-all
 unset ZELVARO_HOME WINEPATH # the installed program alone, with its own home
-export WINEPREFIX="${WINEPREFIX:-$(mktemp -d)/wine}"
-fresh_prefix=1
+# A fresh prefix of its own, removed at the end; a caller's prefix is used as
+# it is and never removed (nor the folder it lies in).
+if [ -n "${WINEPREFIX:-}" ]; then
+  fresh_prefix=0
+else
+  export WINEPREFIX="$(mktemp -d)/wine"
+  fresh_prefix=1
+fi
 trap '[ $fresh_prefix -eq 1 ] && rm -rf "$(dirname "$WINEPREFIX")"' EXIT
 failed=0
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
