@@ -49,7 +49,6 @@ qint64 RunClock::milliseconds(Phase phase)
 
 QString RunClock::split()
 {
-    enter(clock().current);
     const qint64 total = clock().timer.elapsed();
     return QStringLiteral("start-up %1 ms, read views %2 ms, source %3 ms, write %4 ms, change "
                           "report %5 ms, compare and the rest %6 ms; total %7 ms")

@@ -136,23 +136,22 @@ void HostTables::readRunTables()
     struct Table {
         HostQuery* query;
         const char* name;
-        std::vector<MemoryView*> views;
+        std::vector<MemoryView*> runViews; // opened when not open
+        MemoryView* windowView;            // the window's own order: refreshed where open
     };
-    // The views the run works with first; the window's own orders (items
-    // by description, links by item) are kept current where they are open,
-    // and not made for a run without a window.
-    const Table tables[] = {{&itemQuery, "U4ITMMR", {&itemNumberView, &itemView}},
-                            {&dotQuery, "U4CDMSDOT", {&dotView}},
-                            {&xrefQuery, "U4CDMSXRF", {&xrefView, &xrefItemView}},
-                            {&hazardQuery, "U4ITHZD", {&hazardView}}};
+    const Table tables[] = {{&itemQuery, "U4ITMMR", {&itemNumberView}, &itemView},
+                            {&dotQuery, "U4CDMSDOT", {&dotView}, nullptr},
+                            {&xrefQuery, "U4CDMSXRF", {&xrefView}, &xrefItemView},
+                            {&hazardQuery, "U4ITHZD", {&hazardView}, nullptr}};
     for (const Table& t : tables) {
         openQuery(*t.query, QString::fromLatin1(t.name));
-        for (MemoryView* v : t.views) {
+        for (MemoryView* v : t.runViews) {
             if (v->isOpen())
                 v->refresh(false);
-            else if (v != &itemView && v != &xrefItemView)
+            else
                 v->open();
         }
+        if (t.windowView && t.windowView->isOpen()) t.windowView->refresh(false);
     }
     widenDotItemColumn();
 }
