@@ -30,52 +30,88 @@ QStringView rtrimmed(QStringView text)
     return text.left(n);
 }
 
-void appendField(QByteArray& out, QStringView value)
-{
-    // RFC 4180: a field holding a comma, a quote or a line break is quoted,
-    // its quotes doubled. Plain ASCII (nearly every value) is narrowed in
-    // place; anything else goes through UTF-8.
+// How a field goes into a line.
+struct FieldShape {
     bool ascii = true;
     bool quoted = false;
     qsizetype quotes = 0;
+    qsizetype bytes = 0; // written, quotes included
+};
+
+FieldShape shapeOf(QStringView value)
+{
+    // RFC 4180: a field holding a comma, a quote or a line break is quoted,
+    // its quotes doubled.
+    FieldShape f;
     for (const QChar c : value) {
         const char16_t u = c.unicode();
         if (u >= 0x80)
-            ascii = false;
+            f.ascii = false;
         else if (u == u'"')
-            ++quotes;
+            ++f.quotes;
         else if (u == u',' || u == u'\n' || u == u'\r')
-            quoted = true;
+            f.quoted = true;
     }
-    quoted = quoted || quotes > 0;
-    QByteArray utf8;
-    if (!ascii) utf8 = value.toUtf8();
-    const qsizetype n = ascii ? value.size() : utf8.size();
-    const qsizetype at = out.size();
-    out.resize(at + n + (quoted ? quotes + 2 : 0));
-    char* dst = out.data() + at;
-    if (quoted) *dst++ = '"';
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = ascii ? char(value[i].unicode()) : utf8[i];
-        if (c == '"') *dst++ = '"';
-        *dst++ = c;
-    }
-    if (quoted) *dst++ = '"';
+    f.quoted = f.quoted || f.quotes > 0;
+    // Plain ASCII (nearly every value) is narrowed in place; anything else
+    // goes through UTF-8.
+    const qsizetype n = f.ascii ? value.size() : value.toUtf8().size();
+    f.bytes = n + (f.quoted ? f.quotes + 2 : 0);
+    return f;
 }
 
+char* writeField(char* dst, QStringView value, const FieldShape& f)
+{
+    if (f.quoted) *dst++ = '"';
+    if (f.ascii) {
+        for (const QChar c : value) {
+            if (c == u'"') *dst++ = '"';
+            *dst++ = char(c.unicode());
+        }
+    } else {
+        for (const char c : value.toUtf8()) {
+            if (c == '"') *dst++ = '"';
+            *dst++ = c;
+        }
+    }
+    if (f.quoted) *dst++ = '"';
+    return dst;
+}
+
+// Appends one line; `keyAt` and `keySize` get where its key field is in
+// `out` (as written: quoted when it holds a comma).
 void appendLine(QByteArray& out, QStringView table, QStringView key, QStringView column,
                 QStringView oldValue, QStringView newValue, ChangeReport::Kind kind,
-                QStringView cut)
+                QStringView cut, qsizetype* keyAt, qsizetype* keySize)
 {
-    for (const QStringView field : {table, key, column, oldValue, newValue}) {
-        appendField(out, field);
-        out += ',';
-    }
     static const char* const kinds[] = {"added", "changed", "deleted", "note"};
-    out += kinds[int(kind)];
-    out += ',';
-    appendField(out, cut);
-    out += "\r\n";
+    const QStringView fields[] = {table, key, column, oldValue, newValue, cut};
+    FieldShape shapes[6];
+    const qsizetype kindSize = qsizetype(qstrlen(kinds[int(kind)]));
+    qsizetype size = kindSize + 6 + 2; // six commas, CR LF
+    for (int i = 0; i < 6; ++i) {
+        shapes[i] = shapeOf(fields[i]);
+        size += shapes[i].bytes;
+    }
+    // One growth a line (the buffer doubles, so lines are not copied again
+    // and again).
+    const qsizetype at = out.size();
+    if (out.capacity() < at + size) out.reserve(qMax(2 * out.capacity(), at + size + 65536));
+    out.resize(at + size);
+    char* dst = out.data() + at;
+    *keySize = shapes[1].bytes;
+    for (int i = 0; i < 5; ++i) {
+        if (i == 1) *keyAt = dst - out.constData();
+        dst = writeField(dst, fields[i], shapes[i]);
+        *dst++ = ',';
+    }
+    memcpy(dst, kinds[int(kind)], size_t(kindSize));
+    dst += kindSize;
+    *dst++ = ',';
+    dst = writeField(dst, cut, shapes[5]);
+    *dst++ = '\r';
+    *dst++ = '\n';
+    Q_ASSERT(dst == out.constData() + out.size());
 }
 
 // The fields of one CSV record starting at `i`; `i` ends after its line
@@ -219,23 +255,63 @@ void ChangeReport::add(QStringView table, QStringView key, QStringView column, Q
                        QStringView newValue, Kind kind, QStringView cut)
 {
     const RunClock::Scope timed(RunClock::Report);
+    qsizetype keyAt = 0;
+    qsizetype keySize = 0;
+    appendLine(m_lines, table, key, column, oldValue, newValue, kind, cut, &keyAt, &keySize);
     if (kind != Kind::Note) {
         // A row's columns come one after another: its kind is known once.
-        if (m_lastRow.isNull() || table != m_lastTable || key != m_lastKey) {
-            m_lastTable = table.toString();
+        if (!m_hasLastRow || table != m_lastTable || key != m_lastKey) {
+            if (table != m_lastTable) m_lastTable = table.toString();
             m_lastKey = key.toString();
-            m_lastRow = rowKey(m_lastTable, m_lastKey);
-            const auto it = m_rowKinds.constFind(m_lastRow);
-            if (it == m_rowKinds.constEnd()) {
-                m_rowKinds.insert(m_lastRow, kind);
-                ++m_rowCounts[kindIndex(kind)][m_lastTable];
+            m_hasLastRow = true;
+            int t = int(m_tables.indexOf(m_lastTable));
+            if (t < 0) {
+                t = int(m_tables.size());
+                m_tables << m_lastTable;
             }
+            m_rows.push_back({t, kind, keyAt, keySize});
         }
         ++m_changedColumns;
     }
-    appendLine(m_lines, table, key, column, oldValue, newValue, kind, cut);
     ++m_lineCount;
     if (m_file && m_lineCount - m_written >= FlushLines) flush(nullptr);
+}
+
+void ChangeReport::countRows() const
+{
+    if (m_countedRows == m_rows.size()) return;
+    // Sorted by table and key (stable: a row's first line first), each row
+    // counts once, as the kind its first line gave it.
+    std::vector<int> order(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    const char* bytes = m_lines.constData();
+    auto keyOf = [&](int i) {
+        return QByteArrayView(bytes + m_rows[size_t(i)].keyAt, m_rows[size_t(i)].keySize);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (m_rows[size_t(a)].table != m_rows[size_t(b)].table)
+            return m_rows[size_t(a)].table < m_rows[size_t(b)].table;
+        return keyOf(a) < keyOf(b);
+    });
+    for (QHash<QString, int>& counts : m_rowCounts)
+        counts.clear();
+    m_distinctRows = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Row& r = m_rows[size_t(order[i])];
+        if (i > 0 && m_rows[size_t(order[i - 1])].table == r.table &&
+            keyOf(order[i - 1]) == keyOf(order[i]))
+            continue;
+        ++m_distinctRows;
+        ++m_rowCounts[kindIndex(r.kind)][m_tables[r.table]];
+    }
+    m_countedRows = m_rows.size();
+}
+
+int ChangeReport::changedRows() const
+{
+    countRows();
+    return m_distinctRows;
 }
 
 void ChangeReport::recordChanged(const QString& table, const QString& key, const QString& column,
@@ -273,6 +349,7 @@ void ChangeReport::recordNote(const QString& table, const QString& key, const QS
 int ChangeReport::rows(const QString& table, Kind kind) const
 {
     if (kind == Kind::Note) return 0;
+    countRows();
     return m_rowCounts[kindIndex(kind)].value(table);
 }
 

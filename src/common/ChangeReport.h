@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,7 @@ public:
     // the same run counts as added).
     int rows(const QString& table, Kind kind) const;
     // Rows added or changed in every table.
-    int changedRows() const { return int(m_rowKinds.size()); }
+    int changedRows() const;
     // The same counts for lines read back from a report.
     static int rowsOf(const std::vector<Change>& changes, const QString& table, Kind kind);
     static int changedRowsOf(const std::vector<Change>& changes);
@@ -129,12 +130,28 @@ private:
     static bool parse(const QString& text, const QString& path, std::vector<Change>* changes,
                       QString* error, bool lastLineMayBeCut);
 
+    // The rows' counts, worked out from m_rows when asked (at a run's end).
+    void countRows() const;
+
     QByteArray m_lines; // every line, as in the file
     size_t m_lineCount = 0;
     size_t m_changedColumns = 0;
-    QHash<QString, Kind> m_rowKinds;           // table + key -> Added or Changed
-    QHash<QString, int> m_rowCounts[3];        // by kind: added, changed, deleted
-    QString m_lastTable, m_lastKey, m_lastRow; // the row of the last line
+    // Each row as its first line met it (lines of one row come one after
+    // another; a row met again later is counted once, as its first kind):
+    // its table and its key as the line holds it in m_lines.
+    struct Row {
+        int table; // in m_tables
+        Kind kind;
+        qsizetype keyAt;
+        qsizetype keySize;
+    };
+    std::vector<Row> m_rows;
+    QStringList m_tables;
+    QString m_lastTable, m_lastKey; // the row of the last line
+    bool m_hasLastRow = false;
+    mutable size_t m_countedRows = size_t(-1);  // m_rows counted so far (-1: none yet)
+    mutable int m_distinctRows = 0;             // rows added or changed in every table
+    mutable QHash<QString, int> m_rowCounts[3]; // by kind: added, changed, deleted
     // Streaming.
     std::unique_ptr<QFile> m_file;
     QString m_folder;

@@ -13,13 +13,19 @@ bool isTrimmable(QChar c)
 
 QString trimmed(const QString& text)
 {
+    const QStringView view = trimmedView(text);
+    if (view.size() == text.size()) return text;
+    return view.toString();
+}
+
+QStringView trimmedView(QStringView text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isTrimmable(text.at(begin)))
         ++begin;
     while (end > begin && isTrimmable(text.at(end - 1)))
         --end;
-    if (begin == 0 && end == text.size()) return text;
     return text.mid(begin, end - begin);
 }
 

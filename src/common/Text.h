@@ -6,6 +6,8 @@ namespace zelvaro {
 
 // Without blanks and control characters at both ends.
 QString trimmed(const QString& text);
+// The same, as a view into the text (no copy).
+QStringView trimmedView(QStringView text);
 
 // Text in single quotes with each single quote inside doubled.
 QString sqlQuote(const QString& text);

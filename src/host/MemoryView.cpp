@@ -333,9 +333,13 @@ bool MemoryView::findKey(const QVariantList& values)
 
 bool MemoryView::setFieldOfKey(const QVariantList& key, const QString& field, const QVariant& value)
 {
+    return setFieldOfKey(key, fieldIndex(field), value);
+}
+
+bool MemoryView::setFieldOfKey(const QVariantList& key, int col, const QVariant& value)
+{
     const int index = lowerBound(key);
-    const int col = fieldIndex(field);
-    if (index < 0 || index >= recordCount() || col < 0 ||
+    if (index < 0 || index >= recordCount() || col < 0 || col >= fieldCount() ||
         compareRowToKey(m_visible[index], key) != 0)
         return false;
     if (m_owned)

@@ -64,6 +64,7 @@ public:
     // other views over the same result see it too (announce it to them with
     // announceValuesChanged). False when no row has the key.
     bool setFieldOfKey(const QVariantList& key, const QString& field, const QVariant& value);
+    bool setFieldOfKey(const QVariantList& key, int col, const QVariant& value);
     // The text of one field of the row with this key (the view's index
     // key), without moving the current row; false when no row has the key.
     bool textOfKey(const QVariantList& key, const QString& field, QString* text) const;
@@ -73,6 +74,10 @@ public:
     // Whether the current row's field holds what `value` would store, as
     // the host compares (ResultTable::sameAsStored); false without a row.
     bool currentHolds(const QString& field, const QString& value) const;
+    bool currentHolds(int col, QStringView value) const
+    {
+        return hasCurrent() && col >= 0 && m_table->sameAsStored(currentRow(), col, value);
+    }
     // Values of rows changed in place: grids and fields show them again.
     void announceValuesChanged();
     // While held (a run writing row after row), changed values and moves
@@ -92,6 +97,13 @@ public:
     // Values of the current row; empty when there is none.
     QVariant value(const QString& fieldName) const;
     QString text(const QString& fieldName) const;
+    // The current row's character field `col` as a view into the result,
+    // valid until its rows change; empty without a current row.
+    QStringView currentTextView(int col) const
+    {
+        const int row = currentRow();
+        return row < 0 ? QStringView() : m_table->textView(row, col);
+    }
 
     // `rows`, when given: what the predicate says of the rows of the view's
     // result now, a byte a row, read instead of asking it row by row (rows

@@ -5,6 +5,7 @@
 #include "common/Prompter.h"
 #include "common/Text.h"
 #include "host/HostTables.h"
+#include "host/MemoryView.h"
 
 #include <algorithm>
 
@@ -85,6 +86,38 @@ bool HazardUpdate::saysNotRegulated(const QString& text)
            t.startsWith(QLatin1String("NOT REGULATED"));
 }
 
+const HazardUpdate::Layout& HazardUpdate::layout()
+{
+    const MemoryView& hazard = m_session.hazardView;
+    const MemoryView& items = m_session.itemNumberView;
+    const ResultTable* hazardTable = hazard.table().get();
+    const ResultTable* itemTable = items.table().get();
+    const QString library = m_session.hostLibrary();
+    Layout& l = m_layout;
+    if (l.hazardTable == hazardTable && l.itemTable == itemTable && l.library == library &&
+        !l.hazardName.isEmpty())
+        return l;
+    l = Layout();
+    l.hazardTable = hazardTable;
+    l.itemTable = itemTable;
+    l.library = library;
+    l.hazardName = qualifiedName(library, HazardTable);
+    l.itemName = qualifiedName(library, ItemTable);
+    auto width = [](const ResultTable* t, const char* name) {
+        const int c = t ? t->fieldIndex(QString::fromLatin1(name)) : -1;
+        return c < 0 ? -1 : t->fields()[size_t(c)].width;
+    };
+    l.hazardKeyWidth = width(hazardTable, "HZPROD");
+    l.classWidth = width(hazardTable, "HZCLAS");
+    const char* const lines[] = {"HZDS1", "HZDS2", "HZDS3", "HZCLAS"};
+    for (size_t i = 0; i < l.hazardCols.size(); ++i)
+        l.hazardCols[i] = hazardTable ? hazardTable->fieldIndex(QString::fromLatin1(lines[i])) : -1;
+    l.itemKeyWidth = width(itemTable, "IMPROD");
+    l.itemEpaWidth = width(itemTable, "IMASUB");
+    l.itemEpaCol = itemTable ? itemTable->fieldIndex(QStringLiteral("IMASUB")) : -1;
+    return l;
+}
+
 void HazardUpdate::refuse(const char* table, const QString& item, const QString& message,
                           const QString& why)
 {
@@ -102,12 +135,14 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
     m_lastCut = false;
     m_lastFailure.clear();
     const QString text = rtrimBlanks(lineBreaksAsBlanks(haztxt));
-    const QString library = m_session.hostLibrary();
+    const Layout& l = layout();
     // One key rule for finding and writing an item's rows: the trimmed item
     // number, as the rows are inserted.
     const QString trimmedItem = trimmed(item);
     MemoryView& hazard = m_session.hazardView;
-    const int keyWidth = hazard.fieldWidth(QStringLiteral("HZPROD"));
+    // (A view without the column throws here: the run ends.)
+    const int keyWidth =
+        l.hazardKeyWidth >= 0 ? l.hazardKeyWidth : hazard.fieldWidth(QStringLiteral("HZPROD"));
     // Where the host would compare a cut key, the item would get another
     // item's row or none: such an item is not written at all.
     if (keyWidth > 0 && trimmedItem.size() > keyWidth) return Outcome::DoesNotFit;
@@ -117,7 +152,8 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
     bool cut = false;
     const std::array<QString, 3> lines = splitHazardText(text, &cut);
     m_lastCut = cut;
-    const int placardWidth = hazard.fieldWidth(QStringLiteral("HZCLAS"));
+    const int placardWidth =
+        l.classWidth >= 0 ? l.classWidth : hazard.fieldWidth(QStringLiteral("HZCLAS"));
     const QString placard = placardWidth > 0 ? plac.left(placardWidth) : plac;
 
     ChangeReport* changes = m_session.changeReport;
@@ -127,13 +163,15 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
     try {
         MemoryView& items = m_session.itemNumberView;
         // (A closed view has no width: that throws, and the item is refused.)
-        const QString written = padToWidth(epa, items.fieldWidth(QStringLiteral("IMASUB")));
+        const QString written = padToWidth(
+            epa, l.itemEpaWidth >= 0 ? l.itemEpaWidth : items.fieldWidth(QStringLiteral("IMASUB")));
         int row = -1;
         int col = -1;
         if (items.isOpen()) {
-            row = items.rowOfKey(
-                {padToWidth(trimmedItem, items.fieldWidth(QStringLiteral("IMPROD")))});
-            col = items.fieldIndex(QStringLiteral("IMASUB"));
+            row = items.rowOfKey({padToWidth(
+                trimmedItem, l.itemKeyWidth >= 0 ? l.itemKeyWidth
+                                                 : items.fieldWidth(QStringLiteral("IMPROD")))});
+            col = l.itemEpaCol;
         }
         const bool known = row >= 0 && col >= 0;
         if (!known || !items.table()->sameAsStored(row, col, written)) {
@@ -142,7 +180,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             QString sql;
             sql.reserve(160);
             sql += QLatin1String("Update ");
-            sql += qualifiedName(library, ItemTable);
+            sql += l.itemName;
             sql += QLatin1String(" SET IMASUB = ");
             appendSqlQuoted(sql, written);
             sql += QLatin1String(" Where IMPROD = ");
@@ -170,7 +208,6 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
     try {
         const QVariantList key{padToWidth(trimmedItem, keyWidth)};
         const bool exists = hazard.findKey(key);
-        const QString table = qualifiedName(library, HazardTable);
         const QString trimmedPlacard = trimmed(placard);
         // The full text on the third line's report line of a text that did not fit.
         const QString cutText = cut ? text : QString();
@@ -178,18 +215,21 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         struct Column {
             const char* name;
             QString value;
+            int col = -1; // in the view's result
         };
-        std::vector<Column> columns{{"HZDS1", lines[0]}, {"HZDS2", lines[1]}, {"HZDS3", lines[2]}};
+        std::vector<Column> columns{{"HZDS1", lines[0], l.hazardCols[0]},
+                                    {"HZDS2", lines[1], l.hazardCols[1]},
+                                    {"HZDS3", lines[2], l.hazardCols[2]}};
         // A blank placard keeps the class ("None Offered"), but a product
         // that is not regulated has none.
         if (exists && !trimmedPlacard.isEmpty())
-            columns.push_back({"HZCLAS", trimmedPlacard});
+            columns.push_back({"HZCLAS", trimmedPlacard, l.hazardCols[3]});
         else if (exists && saysNotRegulated(text))
-            columns.push_back({"HZCLAS", QString()});
+            columns.push_back({"HZCLAS", QString(), l.hazardCols[3]});
         if (exists) {
             bool same = true;
             for (const Column& c : columns)
-                same = same && hazard.currentHolds(QString::fromLatin1(c.name), c.value);
+                same = same && hazard.currentHolds(c.col, c.value);
             // Already as it would be written: reached, not written.
             if (same) {
                 if (cut && changes)
@@ -202,7 +242,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         sql.reserve(400);
         if (exists) {
             sql += QLatin1String("Update ");
-            sql += table;
+            sql += l.hazardName;
             sql += QLatin1String(" SET HZDS1 = ");
             appendSqlQuoted(sql, lines[0]);
             sql += QLatin1String(", HZDS2 = ");
@@ -218,7 +258,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             appendSqlQuoted(sql, trimmedItem);
         } else {
             sql += QLatin1String("INSERT INTO ");
-            sql += table;
+            sql += l.hazardName;
             sql += QLatin1String(" (HZPROD, HZDS1, HZDS2, HZDS3, HZCLAS, HZFACT, HZCRPD) VALUES(");
             for (const QString* value : {&trimmedItem, &lines[0], &lines[1], &lines[2], &placard}) {
                 appendSqlQuoted(sql, *value);
@@ -230,7 +270,9 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         std::vector<QString> before;
         if (exists)
             for (const Column& c : columns)
-                before.push_back(hazard.text(QString::fromLatin1(c.name)));
+                before.push_back(c.col >= 0
+                                     ? hazard.table()->displayText(hazard.currentRow(), c.col)
+                                     : hazard.text(QString::fromLatin1(c.name)));
         const qint64 changed = m_session.connection.execute(sql);
         if (changed == 0) {
             refuse("U4ITHZD", trimmedItem, QStringLiteral("error updating item hazard file"),
@@ -279,7 +321,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
                 changes->recordChanged(HazardTable, trimmedItem,
                                        QString::fromLatin1(columns[i].name), before[i],
                                        columns[i].value, i == 2 ? cutText : QString());
-            hazard.setFieldOfKey(key, QString::fromLatin1(columns[i].name), columns[i].value);
+            hazard.setFieldOfKey(key, columns[i].col, columns[i].value);
         }
         ++m_counters.hazardUpdated;
         return Outcome::Updated;

@@ -67,6 +67,23 @@ public:
     int refusedCount() const { return int(m_refused.size()); }
 
 private:
+    // Names, columns and widths of the two tables as their views hold
+    // them, worked out once for the results they were worked out for (a
+    // width of -1: the view has no such column, or is closed).
+    struct Layout {
+        const ResultTable* hazardTable = nullptr;
+        const ResultTable* itemTable = nullptr;
+        QString library;
+        QString hazardName; // qualified
+        QString itemName;
+        int hazardKeyWidth = -1;
+        int classWidth = -1;
+        std::array<int, 4> hazardCols{-1, -1, -1, -1}; // HZDS1, HZDS2, HZDS3, HZCLAS
+        int itemKeyWidth = -1;
+        int itemEpaWidth = -1;
+        int itemEpaCol = -1;
+    };
+    const Layout& layout();
     void refuse(const char* table, const QString& item, const QString& message, const QString& why);
 
     HostTables& m_session;
@@ -79,6 +96,7 @@ private:
     // row by the host, a time stamp, would show the first row's value in
     // the view until the table is read again).
     std::shared_ptr<const ResultTable> m_insertedRow;
+    Layout m_layout;
     bool m_lastCut = false;
     QString m_lastFailure;
 };

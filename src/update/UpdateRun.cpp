@@ -48,8 +48,8 @@ struct UpdateRun::Tally {
     int refused = 0;                    // DOT rows the host refused or that changed nothing
     std::vector<NotUpdated> notWritten; // product IDs and why
     QSet<QString> notWrittenIds;
-    std::vector<bool> reached;    // by cross-reference table row: brought up to date
-    QHash<QString, int> winnerOf; // trimmed item -> table row of its last link
+    std::vector<bool> reached; // by cross-reference table row: brought up to date
+    std::vector<int> winnerOf; // by cross-reference table row: the row of its item's last link
     QStringList linkedTwice;
     QSet<QString> named; // trimmed items named under "Items not updated"
     std::vector<NotUpdated> notUpdated;
@@ -250,20 +250,39 @@ void UpdateRun::planLinks(Tally& tally)
     const ResultTable& t = *xref.table();
     const int itemCol = t.fieldIndex(XrefItem);
     const int idCol = t.fieldIndex(Xref);
-    QHash<QString, QString> productOf;
-    QSet<QString> twice;
-    for (int i = 0; i < xref.recordCount(); ++i) {
-        const int row = xref.rowAt(i);
-        const QString item = trimmed(t.text(row, itemCol));
-        const QString id = trimmed(t.text(row, idCol));
-        const auto known = productOf.constFind(item);
-        if (known != productOf.constEnd() && *known != id && !twice.contains(item)) {
-            twice.insert(item);
-            tally.linkedTwice << t.text(row, itemCol);
+    // The links in cross-reference order, grouped by item (sorted, not
+    // hashed: a text view a link, no copy).
+    struct Link {
+        QStringView item;
+        int index;
+    };
+    std::vector<Link> links;
+    links.reserve(size_t(xref.recordCount()));
+    for (int i = 0; i < xref.recordCount(); ++i)
+        links.push_back({trimmedView(t.textView(xref.rowAt(i), itemCol)), i});
+    std::stable_sort(links.begin(), links.end(),
+                     [](const Link& a, const Link& b) { return a.item < b.item; });
+    tally.winnerOf.assign(size_t(t.rowCount()), -1);
+    std::vector<int> twiceAt; // where an item is first seen linked to another product
+    for (size_t first = 0; first < links.size();) {
+        size_t end = first + 1;
+        while (end < links.size() && links[end].item == links[first].item)
+            ++end;
+        const int winner = xref.rowAt(links[end - 1].index);
+        for (size_t k = first; k < end; ++k)
+            tally.winnerOf[size_t(xref.rowAt(links[k].index))] = winner;
+        for (size_t k = first + 1; k < end; ++k) {
+            if (trimmedView(t.textView(xref.rowAt(links[k].index), idCol)) !=
+                trimmedView(t.textView(xref.rowAt(links[k - 1].index), idCol))) {
+                twiceAt.push_back(links[k].index);
+                break;
+            }
         }
-        productOf.insert(item, id);
-        tally.winnerOf.insert(item, row);
+        first = end;
     }
+    std::sort(twiceAt.begin(), twiceAt.end());
+    for (const int i : twiceAt)
+        tally.linkedTwice << t.text(xref.rowAt(i), itemCol);
     tally.reached.assign(size_t(t.rowCount()), false);
 }
 
@@ -294,6 +313,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
     const int placardWidth = dot.fieldWidth(5);
     const int xrefIdWidth = xref.fieldWidth(Xref);
     const int xrefIdCol = xref.fieldIndex(Xref);
+    const int xrefItemCol = xref.fieldIndex(XrefItem);
     const bool agrian = ui.agrianMode();
     // Descriptive values are cut to their columns; keys and the DOT text never.
     auto fit = [](const QString& value, int width) {
@@ -330,8 +350,8 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
 
         const QString trimmedId = trimmed(id);
         xref.findNearest({padToWidth(id, xrefIdWidth)});
-        const bool hasItems =
-            xref.hasCurrent() && !xref.eof() && trimmed(xref.text(Xref)) == trimmedId;
+        const bool hasItems = xref.hasCurrent() && !xref.eof() &&
+                              trimmedView(xref.currentTextView(xrefIdCol)) == trimmedId;
         const bool exists = dot.findKey({padToWidth(name, nameWidth), padToWidth(id, idWidth)});
         // The row is written under the key it was found by: its stored ID
         // and name (trailing blanks aside), leading blanks and all.
@@ -470,16 +490,17 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
 
         // The product's cross-referenced items, in CXCDMSPID order.
         xref.findNearest({padToWidth(id, xrefIdWidth)});
-        while (xref.hasCurrent() && !xref.eof() && trimmed(xref.text(Xref)) == trimmedId) {
+        while (xref.hasCurrent() && !xref.eof() &&
+               trimmedView(xref.currentTextView(xrefIdCol)) == trimmedId) {
             stopIfAsked();
-            const QString item = xref.text(XrefItem);
+            const QString item = xref.currentTextView(xrefItemCol).toString();
             const int first = xref.currentRow();
-            const int winner = tally.winnerOf.value(trimmed(item), first);
+            const int winner = tally.winnerOf[size_t(first)];
             bool reached = false;
             if (agrian && lookups.installed() && !lookedUp) {
                 // Without the service's values the item keeps its hazard
                 // lines here; the completion pass writes it from the DOT row.
-            } else if (trimmed(xref.table()->text(winner, xrefIdCol)) != trimmedId) {
+            } else if (trimmedView(xref.table()->textView(winner, xrefIdCol)) != trimmedId) {
                 // Linked to another product too: that link decides its values.
                 reached = true;
             } else {
@@ -496,8 +517,9 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
             if (reached) tally.reached[size_t(first)] = true;
             // Consecutive records of the same product and item are handled once.
             xref.next();
-            while (!xref.eof() && trimmed(xref.text(Xref)) == trimmedId &&
-                   trimmed(xref.text(XrefItem)) == trimmed(item)) {
+            const QStringView trimmedItem = trimmedView(item);
+            while (!xref.eof() && trimmedView(xref.currentTextView(xrefIdCol)) == trimmedId &&
+                   trimmedView(xref.currentTextView(xrefItemCol)) == trimmedItem) {
                 if (reached) tally.reached[size_t(xref.currentRow())] = true;
                 xref.next();
             }
@@ -540,8 +562,8 @@ void UpdateRun::completionPass(HazardUpdate& hazard, Tally& tally)
         if (tally.reached[size_t(row)]) continue;
         const QString item = t.text(row, itemCol);
         const QString key = trimmed(item);
-        if (tally.winnerOf.value(key, row) != row) continue; // another link decides
-        if (tally.refusedItems.contains(key)) continue;      // named when refused
+        if (tally.winnerOf[size_t(row)] != row) continue; // another link decides
+        if (tally.refusedItems.contains(key)) continue;   // named when refused
         if (!dot.findKey({t.text(row, nameCol), t.text(row, idCol)})) {
             tally.name(item, QStringLiteral("no DOT row for product %1 (%2)")
                                  .arg(printable(trimmed(t.text(row, idCol))),
