@@ -269,7 +269,8 @@ void ChangeReport::add(QStringView table, QStringView key, QStringView column, Q
                 t = int(m_tables.size());
                 m_tables << m_lastTable;
             }
-            m_rows.push_back({t, kind, keyAt, keySize});
+            m_rows.push_back({t, kind, m_rowKeys.size(), keySize});
+            m_rowKeys.append(m_lines.constData() + keyAt, keySize);
         }
         ++m_changedColumns;
     }
@@ -285,7 +286,7 @@ void ChangeReport::countRows() const
     std::vector<int> order(m_rows.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    const char* bytes = m_lines.constData();
+    const char* bytes = m_rowKeys.constData();
     auto keyOf = [&](int i) {
         return QByteArrayView(bytes + m_rows[size_t(i)].keyAt, m_rows[size_t(i)].keySize);
     };
@@ -449,6 +450,7 @@ bool ChangeReport::begin(const QString& folder, const QString& fileName, QString
         return false;
     }
     m_file = std::move(file);
+    m_filePath = path;
     return flush(error);
 }
 
@@ -460,8 +462,8 @@ bool ChangeReport::flush(QString* error)
         return m_writeError.isEmpty();
     }
     if (m_written == m_lineCount) return true;
-    const qsizetype size = m_lines.size() - m_writtenBytes;
-    if (m_file->write(m_lines.constData() + m_writtenBytes, size) != size || !m_file->flush()) {
+    const qsizetype size = m_lines.size();
+    if (m_file->write(m_lines.constData(), size) != size || !m_file->flush()) {
         m_writeError =
             QStringLiteral("Unable to write the change report %1: %2")
                 .arg(QDir::toNativeSeparators(m_file->fileName()), m_file->errorString());
@@ -469,7 +471,9 @@ bool ChangeReport::flush(QString* error)
         return false;
     }
     m_written = m_lineCount;
-    m_writtenBytes = m_lines.size();
+    m_writtenBytes += size;
+    // The buffer is kept for the next lines: no fresh memory a line.
+    m_lines.resize(0);
     return true;
 }
 
@@ -488,6 +492,7 @@ bool ChangeReport::finish(QString* error)
         m_file->close();
         if (QFile::rename(unfinished, finalPath)) {
             m_file.reset();
+            m_filePath = finalPath;
             return true;
         }
         m_writeError =
@@ -495,14 +500,21 @@ bool ChangeReport::finish(QString* error)
                            "from %2")
                 .arg(QDir::toNativeSeparators(finalPath), QDir::toNativeSeparators(unfinished));
     }
-    // The unfinished file could not be kept: the whole report once more.
-    if (m_file) {
-        m_file->close();
-        m_file->remove();
-        m_file.reset();
-    }
+    // The unfinished file could not be kept: the whole report once more,
+    // its lines read back from that file (which stays when that fails).
     QString again;
-    if (write(m_folder, m_name, &again)) return true;
+    if (write(m_folder, m_name, &again)) {
+        if (m_file) {
+            m_file->close();
+            m_file->remove();
+            m_file.reset();
+        }
+        m_writtenBytes += m_lines.size();
+        m_lines.resize(0);
+        m_filePath = finalPath;
+        return true;
+    }
+    if (m_file) m_file->close();
     if (error) *error = m_writeError.isEmpty() ? again : m_writeError;
     return false;
 }
@@ -520,9 +532,18 @@ QString ChangeReport::path() const
     return m_began ? QDir(m_folder).filePath(m_name) : QString();
 }
 
-QByteArray ChangeReport::csv() const
+QByteArray ChangeReport::csv(bool* complete) const
 {
-    return Header + m_lines;
+    if (complete) *complete = true;
+    if (m_writtenBytes == 0) return Header + m_lines;
+    QFile written(m_filePath);
+    QByteArray text;
+    if (written.open(QIODevice::ReadOnly)) text = written.read(Header.size() + m_writtenBytes);
+    if (text.size() != Header.size() + m_writtenBytes || !text.startsWith(Header)) {
+        if (complete) *complete = false;
+        text = Header;
+    }
+    return text + m_lines;
 }
 
 std::vector<ChangeReport::Change> ChangeReport::changes(size_t from) const
@@ -538,8 +559,16 @@ bool ChangeReport::write(const QString& folder, const QString& fileName, QString
 {
     const QString path = QDir(folder).filePath(fileName);
     if (!makeFolder(folder, path, error)) return false;
+    bool complete = true;
+    const QByteArray bytes = csv(&complete);
+    if (!complete) {
+        if (error)
+            *error = QStringLiteral("Unable to write the change report %1: its lines so far "
+                                    "cannot be read back from %2")
+                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(m_filePath));
+        return false;
+    }
     QSaveFile file(path);
-    const QByteArray bytes = csv();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("Unable to write the change report %1: %2")

@@ -62,7 +62,8 @@ public:
                     const QString& value, const QString& cut);
 
     // The lines so far (from line `from` on), read back from the report's
-    // text: a run keeps its lines as CSV text, not one object per line.
+    // text: a run keeps its lines as CSV text, not one object per line
+    // (those already in its file are read back from there).
     std::vector<Change> changes(size_t from = 0) const;
     size_t lineCount() const { return m_lineCount; }
     // Lines that change a column (all but notes).
@@ -106,8 +107,9 @@ public:
 
     // The whole report at once, under its name (a temporary name renamed).
     bool write(const QString& folder, const QString& fileName, QString* error) const;
-    // The CSV text (header included).
-    QByteArray csv() const;
+    // The CSV text (header included). Lines already in the file are read
+    // back from it: false in `complete` when that failed.
+    QByteArray csv(bool* complete = nullptr) const;
     // Reads a report back (for showing it); nothing for a file that is not
     // one. With `lastLineMayBeCut`, a last line without its line break (a
     // run killed while writing) is left out instead of refusing the file.
@@ -133,12 +135,14 @@ private:
     // The rows' counts, worked out from m_rows when asked (at a run's end).
     void countRows() const;
 
-    QByteArray m_lines; // every line, as in the file
+    // The lines not yet in the file, as they will be there (every line
+    // when there is no file): a large run's report is not held in memory.
+    QByteArray m_lines;
     size_t m_lineCount = 0;
     size_t m_changedColumns = 0;
     // Each row as its first line met it (lines of one row come one after
     // another; a row met again later is counted once, as its first kind):
-    // its table and its key as the line holds it in m_lines.
+    // its table and its key as the line holds it (in m_rowKeys).
     struct Row {
         int table; // in m_tables
         Kind kind;
@@ -146,6 +150,7 @@ private:
         qsizetype keySize;
     };
     std::vector<Row> m_rows;
+    QByteArray m_rowKeys;
     QStringList m_tables;
     QString m_lastTable, m_lastKey; // the row of the last line
     bool m_hasLastRow = false;
@@ -154,10 +159,11 @@ private:
     mutable QHash<QString, int> m_rowCounts[3]; // by kind: added, changed, deleted
     // Streaming.
     std::unique_ptr<QFile> m_file;
+    QString m_filePath; // where the lines written so far are (unfinished, then finished)
     QString m_folder;
     QString m_name;
     size_t m_written = 0;         // lines in the file
-    qsizetype m_writtenBytes = 0; // of m_lines
+    qsizetype m_writtenBytes = 0; // lines in the file, in bytes (its header aside)
     QString m_writeError;
     bool m_began = false;
     bool m_inPlace = false;

@@ -38,6 +38,7 @@ void MemoryView::open()
     m_table = m_source.result();
     m_owned.reset();
     m_orderValid = false;
+    m_orderInVisible = false;
     resolveIndex();
     Q_EMIT opened();
     rebuild();
@@ -48,6 +49,8 @@ void MemoryView::close()
 {
     m_table.reset();
     m_owned.reset();
+    m_orderValid = false;
+    m_orderInVisible = false;
     m_visible.clear();
     m_current = -1;
     m_eof = m_bof = true;
@@ -68,6 +71,7 @@ void MemoryView::refresh(bool runQuery)
     m_table = m_source.result();
     m_owned.reset();
     m_orderValid = false;
+    m_orderInVisible = false;
     resolveIndex();
     rebuild();
     m_current = ForcedChange; // the rows changed: the current row is news
@@ -107,6 +111,13 @@ bool MemoryView::rowLess(int a, int b) const
 
 void MemoryView::rebuild()
 {
+    // Rows merged while every row was visible went into the visible order
+    // only: it is the whole order.
+    if (m_orderInVisible && !m_orderValid) {
+        m_order.swap(m_visible);
+        m_orderValid = true;
+    }
+    m_orderInVisible = false;
     m_visible.clear();
     if (!m_table) {
         Q_EMIT reset();
@@ -220,6 +231,7 @@ void MemoryView::setIndexFields(const QStringList& fields)
     const int row = currentRow();
     m_indexFields = fields;
     m_orderValid = false;
+    m_orderInVisible = false;
     if (!m_table) return;
     resolveIndex();
     rebuild();
@@ -558,7 +570,14 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
         }
         m_owned->endRow();
         const int newRow = m_owned->rowCount() - 1;
-        if (m_orderValid) {
+        const bool allVisible = !m_filtered || !m_filter;
+        if (allVisible && (m_orderValid || m_orderInVisible)) {
+            // Every row is visible: the visible order is the whole order,
+            // kept once (inserting into a second copy doubled the cost of
+            // a run's inserts).
+            m_orderValid = false;
+            m_orderInVisible = true;
+        } else if (m_orderValid) {
             m_order.insert(std::upper_bound(m_order.begin(), m_order.end(), newRow,
                                             [this](int a, int b) { return rowLess(a, b); }),
                            newRow);

@@ -154,6 +154,7 @@ private:
     std::vector<int> m_visible;
     std::vector<int> m_order; // every row of the table in index order
     bool m_orderValid = false;
+    bool m_orderInVisible = false; // m_order is stale: every row is visible, in order
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -130,6 +130,31 @@ TEST(ChangeReport, IsWrittenAsTheRunGoesAndRenamedWhenWhole)
     EXPECT_EQ(whole.readAll(), report.csv());
 }
 
+// The run keeps no copy of the lines its file holds: when the finished
+// report cannot take its name, no line is lost (the unfinished file stays,
+// and the whole text is read back from it).
+TEST(ChangeReport, ReportThatCannotTakeItsNameKeepsEveryLine)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("changes");
+    ChangeReport report;
+    QString error;
+    ASSERT_TRUE(report.begin(folder, "20261211-020509.csv", &error)) << error.toStdString();
+    ASSERT_TRUE(QDir(folder).mkdir("20261211-020509.csv")); // the name is taken by a folder
+    for (int i = 0; i < 100; ++i)
+        report.recordChanged("U4ITMMR", QString("I%1").arg(i), "IMASUB", "", "1-1");
+    EXPECT_FALSE(report.finish(&error));
+    EXPECT_TRUE(error.contains("20261211-020509.csv")) << error.toStdString();
+    std::vector<ChangeReport::Change> kept;
+    ASSERT_TRUE(ChangeReport::read(QDir(folder).filePath("20261211-020509.unfinished.csv"), &kept,
+                                   &error, true))
+        << error.toStdString();
+    EXPECT_EQ(kept.size(), 100u);
+    EXPECT_EQ(report.changes().size(), 100u);
+    EXPECT_EQ(report.changes(99)[0].key, "I99");
+    EXPECT_EQ(report.changedRows(), 100);
+}
+
 TEST(ChangeReport, CountsRowsByTableAndKindAndReadsOldReports)
 {
     ChangeReport r;

@@ -129,6 +129,11 @@ TEST_P(MemoryViewTest, IndexChangeFilterAndMergedRows)
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(order(v), QStringList({"050", "100", "120", "150", "200", "300"}));
     EXPECT_EQ(v.text("IMDESC").trimmed(), "MERGED");
+    // A filter switched on and off after rows were merged keeps them.
+    v.setFiltered(true);
+    EXPECT_EQ(order(v), QStringList({"050", "200", "300"}));
+    v.setFiltered(false);
+    EXPECT_EQ(order(v), QStringList({"050", "100", "120", "150", "200", "300"}));
     // The shared query result is untouched.
     EXPECT_EQ(m_query.result()->rowCount(), 5);
 }
