@@ -21,10 +21,6 @@
 #include <csignal>
 #include <memory>
 
-#ifdef ZELVARO_MIMALLOC
-#include <mimalloc.h>
-#endif
-
 using namespace zelvaro;
 
 namespace {
@@ -61,11 +57,6 @@ int main(int argc, char** argv)
 {
     RunClock::start();
     StopRequest::installHandlers();
-#ifdef ZELVARO_MIMALLOC
-    // The allocator's segments on huge pages where the system gives them:
-    // far fewer page faults while the views fill.
-    mi_option_enable(mi_option_large_os_pages);
-#endif
     QStringList argv0;
     for (int i = 0; i < argc; ++i)
         argv0 << QString::fromLocal8Bit(argv[i]);

@@ -11,7 +11,7 @@ namespace zelvaro {
 
 // One column of a result table: plain values end to end, appended at the
 // back, copied and grown with memcpy, its memory from the large-block
-// allocator (huge pages for large columns). std::vector with that allocator
+// allocator (mapped by itself when large). std::vector with that allocator
 // constructs element by element, which made copying a large table slow.
 template <typename T> class ColumnBuffer {
     static_assert(std::is_trivially_copyable_v<T>);

@@ -7,11 +7,10 @@ namespace zelvaro {
 
 // Memory for large buffers filled once from front to back: the columns of a
 // view's table and the keys it is sorted by. Blocks of 1 MiB and more are
-// mapped by themselves and, on Linux, ask for huge pages, so that filling
-// them costs one page fault per 2 MiB instead of one per 4 KiB (on a large
-// item master the page faults were a large part of opening the views), and
-// closing a view gives its memory back at once. Smaller blocks, and blocks
-// on other systems, come from operator new.
+// mapped by themselves on Linux, so that closing a view gives its memory
+// back to the system at once (ordinary pages: huge ones cost more to fault
+// in than they saved). Smaller blocks, and blocks on other systems, come
+// from operator new.
 namespace largeblock {
 constexpr std::size_t Threshold = std::size_t(1) << 20;
 void* allocate(std::size_t bytes);
