@@ -73,6 +73,12 @@ void DataGrid::setView(MemoryView* view)
             });
 }
 
+void DataGrid::letGoOfModel()
+{
+    // The model stays (the window's code reads it); only the table lets go.
+    QTableView::setModel(nullptr);
+}
+
 void DataGrid::sizeColumns()
 {
     // Once, when there is data: each column as wide as its content (the

@@ -23,6 +23,10 @@ public:
     // Whether the view's current row shows as selected. Hidden, the grid
     // shows no current row until the user picks one (rowChosen).
     void setCurrentShown(bool shown);
+    // For a window never shown (the unattended run): the grid lets go of
+    // its model, whose rows it would otherwise follow one by one (each row
+    // a run inserts cost the grid's headers a copy of all their sections).
+    void letGoOfModel();
 
 Q_SIGNALS:
     // The user made a row current (click or keys) while none was shown.

@@ -643,6 +643,11 @@ void MainWindow::setBatchMode(bool on)
 {
     m_batch = on;
     m_unattendedTimer->setInterval(on ? 0 : 1000);
+    // The batch run's window is never shown: its grids follow no rows.
+    if (on)
+        for (DataGrid* grid : {m_dotTableGrid, m_dotGrid, m_xrefGrid, m_itemGrid, m_hazardGrid,
+                               m_flcGrid, m_deptGrid})
+            grid->letGoOfModel();
 }
 
 void MainWindow::setUpdateEnabled(bool enabled)
