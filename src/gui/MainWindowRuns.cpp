@@ -255,6 +255,7 @@ void MainWindow::dotListChanged()
 
 void MainWindow::dotListRowChanged(int row)
 {
+    if (m_batch) return; // never shown; its model reads the list as it is
     m_dotListGrid->listRowChanged(row);
 }
 

@@ -60,6 +60,14 @@ public:
         m_size += n;
     }
     void push_back(T value) { appendFill(value, 1); }
+    // Room for `n` more elements at the back, to be written by the caller.
+    T* appendSpace(size_t n)
+    {
+        makeRoom(n);
+        T* at = m_data + m_size;
+        m_size += n;
+        return at;
+    }
 
 private:
     void copyFrom(const ColumnBuffer& other, size_t capacity)

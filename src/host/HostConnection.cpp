@@ -660,19 +660,15 @@ std::shared_ptr<ResultTable> HostConnection::queryNative(const QString& sql, con
                 for (int b = 0; b < bytes && ascii; ++b)
                     ascii = static_cast<unsigned char>(text[b]) < 0x80;
                 if (ascii) {
-                    char16_t buffer[512];
-                    if (bytes <= 512) {
-                        for (int b = 0; b < bytes; ++b)
-                            buffer[b] = char16_t(static_cast<unsigned char>(text[b]));
-                        table->appendText(c, QStringView(buffer, bytes));
-                    } else {
-                        table->appendText(c, QString::fromLatin1(text, bytes));
-                    }
+                    table->appendAscii(c, text, bytes);
                 } else {
                     table->appendText(c, QString::fromUtf8(text, bytes));
                 }
+            } else if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
+                // Asked for a double, the library converts each integer anew.
+                table->appendNumber(c, double(sqlite3_column_int64(stmt, c)));
             } else {
-                table->appendCell(c, sqlite3_column_double(stmt, c));
+                table->appendNumber(c, sqlite3_column_double(stmt, c));
             }
         }
         table->endRow();

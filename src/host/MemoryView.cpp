@@ -228,6 +228,10 @@ void MemoryView::sortVisible()
 
 void MemoryView::setIndexFields(const QStringList& fields)
 {
+    // The same order again (the run asks for the window's order back): kept.
+    if (m_table && (m_orderValid || m_orderInVisible) &&
+        fields.join(QChar(0)).compare(m_indexFields.join(QChar(0)), Qt::CaseInsensitive) == 0)
+        return;
     const int row = currentRow();
     m_indexFields = fields;
     m_orderValid = false;

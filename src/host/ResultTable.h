@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <algorithm>
 #include <vector>
 
 namespace zelvaro {
@@ -96,6 +97,22 @@ public:
         else
             m_num[col].push_back(value.toDouble());
     }
+    // Text of bytes below 0x80 (as host text mostly is), widened straight
+    // into its column.
+    void appendAscii(int col, const char* text, qsizetype n)
+    {
+        const int w = m_width[col];
+        if (w < 0 || n > w) {
+            appendText(col, QString::fromLatin1(text, n));
+            return;
+        }
+        char16_t* at = m_fixed[col].appendSpace(size_t(w));
+        for (qsizetype i = 0; i < n; ++i)
+            at[i] = char16_t(static_cast<unsigned char>(text[i]));
+        std::fill(at + n, at + w, u' ');
+    }
+    // A number into a numeric column.
+    void appendNumber(int col, double value) { m_num[col].push_back(value); }
     void appendNull(int col)
     {
         m_irregular.insert(cellKey(m_rows, col), Stored{true, QString()});

@@ -118,6 +118,26 @@ const HazardUpdate::Layout& HazardUpdate::layout()
     return l;
 }
 
+const HazardUpdate::Derived& HazardUpdate::derive(const QString& haztxt, const QString& plac,
+                                                  int placardWidth)
+{
+    Derived& d = m_derived;
+    if (m_hasDerived && d.placardWidth == placardWidth && d.haztxt == haztxt && d.plac == plac)
+        return d;
+    d = Derived();
+    d.haztxt = haztxt;
+    d.plac = plac;
+    d.placardWidth = placardWidth;
+    d.text = rtrimBlanks(lineBreaksAsBlanks(haztxt));
+    d.blank = trimmed(d.text).isEmpty();
+    d.lines = splitHazardText(d.text, &d.cut);
+    d.placard = placardWidth > 0 ? plac.left(placardWidth) : plac;
+    d.trimmedPlacard = trimmed(d.placard);
+    d.notRegulated = saysNotRegulated(d.text);
+    m_hasDerived = true;
+    return d;
+}
+
 void HazardUpdate::refuse(const char* table, const QString& item, const QString& message,
                           const QString& why)
 {
@@ -134,7 +154,6 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
     Q_UNUSED(mfct); // the manufacturer is not written anywhere
     m_lastCut = false;
     m_lastFailure.clear();
-    const QString text = rtrimBlanks(lineBreaksAsBlanks(haztxt));
     const Layout& l = layout();
     // One key rule for finding and writing an item's rows: the trimmed item
     // number, as the rows are inserted.
@@ -148,13 +167,15 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
     if (keyWidth > 0 && trimmedItem.size() > keyWidth) return Outcome::DoesNotFit;
     // A product whose DOT text is unknown (a row stored without one) would
     // blank good hazard lines: the item keeps what it has.
-    if (trimmed(text).isEmpty()) return Outcome::NoDotText;
-    bool cut = false;
-    const std::array<QString, 3> lines = splitHazardText(text, &cut);
-    m_lastCut = cut;
     const int placardWidth =
         l.classWidth >= 0 ? l.classWidth : hazard.fieldWidth(QStringLiteral("HZCLAS"));
-    const QString placard = placardWidth > 0 ? plac.left(placardWidth) : plac;
+    const Derived& d = derive(haztxt, plac, placardWidth);
+    if (d.blank) return Outcome::NoDotText;
+    const QString& text = d.text;
+    const bool cut = d.cut;
+    const std::array<QString, 3>& lines = d.lines;
+    m_lastCut = cut;
+    const QString& placard = d.placard;
 
     ChangeReport* changes = m_session.changeReport;
     // The item master: written only when its EPA number differs or the item
@@ -208,7 +229,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
     try {
         const QVariantList key{padToWidth(trimmedItem, keyWidth)};
         const bool exists = hazard.findKey(key);
-        const QString trimmedPlacard = trimmed(placard);
+        const QString& trimmedPlacard = d.trimmedPlacard;
         // The full text on the third line's report line of a text that did not fit.
         const QString cutText = cut ? text : QString();
         // What the row would hold afterwards, column by column.
@@ -224,7 +245,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         // that is not regulated has none.
         if (exists && !trimmedPlacard.isEmpty())
             columns.push_back({"HZCLAS", trimmedPlacard, l.hazardCols[3]});
-        else if (exists && saysNotRegulated(text))
+        else if (exists && d.notRegulated)
             columns.push_back({"HZCLAS", QString(), l.hazardCols[3]});
         if (exists) {
             bool same = true;

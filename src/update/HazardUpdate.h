@@ -84,6 +84,20 @@ private:
         int itemEpaCol = -1;
     };
     const Layout& layout();
+    // What apply makes of a product's values, the same for each of its
+    // items (they come one after another): worked out once a product.
+    struct Derived {
+        QString haztxt, plac; // the values it was worked out from
+        int placardWidth = -1;
+        QString text; // without line breaks and trailing blanks
+        bool blank = true;
+        std::array<QString, 3> lines;
+        bool cut = false;
+        QString placard;
+        QString trimmedPlacard;
+        bool notRegulated = false;
+    };
+    const Derived& derive(const QString& haztxt, const QString& plac, int placardWidth);
     void refuse(const char* table, const QString& item, const QString& message, const QString& why);
 
     HostTables& m_session;
@@ -97,6 +111,8 @@ private:
     // the view until the table is read again).
     std::shared_ptr<const ResultTable> m_insertedRow;
     Layout m_layout;
+    Derived m_derived;
+    bool m_hasDerived = false;
     bool m_lastCut = false;
     QString m_lastFailure;
 };

@@ -488,7 +488,12 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
             continue;
         }
 
-        // The product's cross-referenced items, in CXCDMSPID order.
+        // The product's cross-referenced items, in CXCDMSPID order, each
+        // with the product's values.
+        const QString itemText = m_list.cell(r, DotList::DotText);
+        const QString itemEpa = m_list.cell(r, DotList::Epa);
+        const QString itemMaker = m_list.cell(r, DotList::Manufacturer);
+        const QString itemPlacard = padToWidth(m_list.cell(r, DotList::Placard), placardWidth);
         xref.findNearest({padToWidth(id, xrefIdWidth)});
         while (xref.hasCurrent() && !xref.eof() &&
                trimmedView(xref.currentTextView(xrefIdCol)) == trimmedId) {
@@ -504,10 +509,8 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
                 // Linked to another product too: that link decides its values.
                 reached = true;
             } else {
-                const HazardUpdate::Outcome done = hazard.apply(
-                    item, m_list.cell(r, DotList::DotText), m_list.cell(r, DotList::Epa),
-                    m_list.cell(r, DotList::Manufacturer),
-                    padToWidth(m_list.cell(r, DotList::Placard), placardWidth));
+                const HazardUpdate::Outcome done =
+                    hazard.apply(item, itemText, itemEpa, itemMaker, itemPlacard);
                 noteItem(tally, hazard, item, done);
                 reached = done == HazardUpdate::Outcome::Added ||
                           done == HazardUpdate::Outcome::Updated ||
