@@ -27,24 +27,19 @@ int breakPosition(const QString& text)
     return 1;
 }
 
-// A row inserted as `model` was (read back after its insert) with other
-// values in the named columns: the host's defaults of the others as it
-// stored them, and each value padded to its column as the host pads.
-ResultTable insertedRow(const ResultTable& model,
-                        std::initializer_list<std::pair<QString, QString>> values)
+// A row inserted as `model` was (read back after its insert), made once a
+// run: the host's defaults of the columns an insert does not name as it
+// stored them; `named` gets the positions of the named columns.
+std::unique_ptr<ResultTable> insertedRowModel(const ResultTable& model,
+                                              std::initializer_list<const char*> names,
+                                              std::vector<int>* named)
 {
-    ResultTable row(model.fields());
-    for (int c = 0; c < model.fieldCount(); ++c) {
-        const QString& name = model.fields()[size_t(c)].name;
-        const auto given = std::find_if(values.begin(), values.end(), [&](const auto& v) {
-            return v.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (given != values.end())
-            row.appendCell(c, QVariant(given->second));
-        else
-            row.appendCellFrom(c, model, 0, c);
-    }
-    row.endRow();
+    auto row = std::make_unique<ResultTable>(model.fields());
+    for (int c = 0; c < model.fieldCount(); ++c)
+        row->appendCellFrom(c, model, 0, c);
+    row->endRow();
+    for (const char* name : names)
+        named->push_back(model.fieldIndex(QString::fromLatin1(name)));
     return row;
 }
 } // namespace
@@ -53,6 +48,8 @@ HazardUpdate::HazardUpdate(HostTables& session, UpdateCounters& counters, Prompt
     : m_session(session), m_counters(counters), m_prompter(prompter)
 {
 }
+
+HazardUpdate::~HazardUpdate() = default;
 
 std::array<QString, 3> HazardUpdate::splitHazardText(const QString& original, bool* cut)
 {
@@ -308,13 +305,18 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             // columns not named; later ones are that row with their own
             // values: one read per run, not one per insert.
             if (m_insertedRow) {
-                hazard.mergeRows(
-                    insertedRow(*m_insertedRow, {{QStringLiteral("HZPROD"), trimmedItem},
-                                                 {QStringLiteral("HZDS1"), lines[0]},
-                                                 {QStringLiteral("HZDS2"), lines[1]},
-                                                 {QStringLiteral("HZDS3"), lines[2]},
-                                                 {QStringLiteral("HZCLAS"), placard}}),
-                    {QStringLiteral("HZPROD")});
+                if (!m_rowToInsert)
+                    m_rowToInsert = insertedRowModel(
+                        *m_insertedRow, {"HZPROD", "HZDS1", "HZDS2", "HZDS3", "HZCLAS"},
+                        &m_namedColumns);
+                // Each value padded to its column as the host pads (each
+                // fits: the item was checked, the lines are 60 wide, the
+                // placard cut to its column).
+                const QString* values[] = {&trimmedItem, &lines[0], &lines[1], &lines[2], &placard};
+                for (size_t i = 0; i < m_namedColumns.size(); ++i)
+                    if (m_namedColumns[i] >= 0)
+                        m_rowToInsert->setValue(0, m_namedColumns[i], *values[i]);
+                hazard.mergeRows(*m_rowToInsert, {QStringLiteral("HZPROD")});
             } else {
                 const auto row =
                     hazard.source().fetchWhere(QStringLiteral("HZPROD = ") + sqlQuote(trimmedItem));

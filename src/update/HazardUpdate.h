@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace zelvaro {
 
@@ -30,6 +31,7 @@ struct UpdateCounters {
 class HazardUpdate {
 public:
     HazardUpdate(HostTables& session, UpdateCounters& counters, Prompter& prompter);
+    ~HazardUpdate();
 
     enum class Outcome {
         Added,      // a hazard row was inserted
@@ -110,6 +112,10 @@ private:
     // row by the host, a time stamp, would show the first row's value in
     // the view until the table is read again).
     std::shared_ptr<const ResultTable> m_insertedRow;
+    // That row as the next insert puts it into the view (its named columns
+    // at m_namedColumns: HZPROD, HZDS1, HZDS2, HZDS3, HZCLAS).
+    std::unique_ptr<ResultTable> m_rowToInsert;
+    std::vector<int> m_namedColumns;
     Layout m_layout;
     Derived m_derived;
     bool m_hasDerived = false;
