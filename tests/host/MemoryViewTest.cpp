@@ -207,7 +207,7 @@ TEST_P(MemoryViewTest, GridModelStaysConsistentThroughOpenFilterMergeAndClose)
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "IMDESC");
 }
 
-TEST_P(MemoryViewTest, OrderMatchesThePaddedComparisonOnAwkwardKeys)
+TEST_P(MemoryViewTest, OrderAndSearchesMatchThePaddedComparisonOnAwkwardKeys)
 {
     // Long shared prefixes, duplicates, blanks, Latin-1 letters, and on one
     // route a letter beyond Latin-1, which changes the sort's key encoding.
@@ -233,6 +233,34 @@ TEST_P(MemoryViewTest, OrderMatchesThePaddedComparisonOnAwkwardKeys)
         ASSERT_TRUE(byDesc < 0 ||
                     (byDesc == 0 && compareBlankPadded(t.textView(a, 0), t.textView(b, 0)) <= 0))
             << i;
+    }
+    // Every search finds what a comparison of every row would: keys that
+    // share their first characters, shorter keys, and keys not there.
+    auto firstNotBelow = [&](const QString& desc) {
+        int i = 0;
+        while (i < v.recordCount() && compareBlankPadded(t.textView(v.rowAt(i), 1), desc) < 0)
+            ++i;
+        return i;
+    };
+    QStringList probes = stems;
+    probes << "SEED CORN HYBRID P1197AM 105DAZ"
+           << "SEED CORN"
+           << "SEED CORN HYBRID"
+           << "B"
+           << "ZZZ";
+    for (const QString& desc : probes) {
+        const QString key = desc.left(30);
+        const int expected = firstNotBelow(key);
+        v.findNearest({key});
+        EXPECT_EQ(v.currentIndex(), qMin(expected, v.recordCount() - 1)) << key.toStdString();
+        const bool there = expected < v.recordCount() &&
+                           compareBlankPadded(t.textView(v.rowAt(expected), 1), key) == 0;
+        EXPECT_EQ(v.rowOfKey({key}), there ? v.rowAt(expected) : -1) << key.toStdString();
+    }
+    for (int i = 0; i < v.recordCount(); i += 97) {
+        const int row = v.rowAt(i);
+        ASSERT_TRUE(v.findKey({t.text(row, 1), t.text(row, 0)})) << i;
+        EXPECT_EQ(v.currentIndex(), i);
     }
 }
 
