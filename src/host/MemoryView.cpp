@@ -390,8 +390,7 @@ int MemoryView::rowOfKey(const QVariantList& key) const
 
 bool MemoryView::currentHolds(const QString& field, const QString& value) const
 {
-    const int col = fieldIndex(field);
-    return hasCurrent() && col >= 0 && m_table->sameAsStored(currentRow(), col, value);
+    return currentHolds(fieldIndex(field), value);
 }
 
 void MemoryView::findNearest(const QVariantList& values)

@@ -49,7 +49,14 @@ struct UpdateRun::Tally {
     std::vector<NotUpdated> notWritten; // product IDs and why
     QSet<QString> notWrittenIds;
     std::vector<bool> reached; // by cross-reference table row: brought up to date
-    std::vector<int> winnerOf; // by cross-reference table row: the row of its item's last link
+    std::vector<int> winners;  // by cross-reference table row: the row of its item's last link
+    // The row whose link decides for the item of this one (itself when the
+    // plan did not see it).
+    int winnerOf(int row) const
+    {
+        return size_t(row) < winners.size() && winners[size_t(row)] >= 0 ? winners[size_t(row)]
+                                                                         : row;
+    }
     QStringList linkedTwice;
     QSet<QString> named; // trimmed items named under "Items not updated"
     std::vector<NotUpdated> notUpdated;
@@ -262,7 +269,7 @@ void UpdateRun::planLinks(Tally& tally)
         links.push_back({trimmedView(t.textView(xref.rowAt(i), itemCol)), i});
     std::stable_sort(links.begin(), links.end(),
                      [](const Link& a, const Link& b) { return a.item < b.item; });
-    tally.winnerOf.assign(size_t(t.rowCount()), -1);
+    tally.winners.assign(size_t(t.rowCount()), -1);
     std::vector<int> twiceAt; // where an item is first seen linked to another product
     for (size_t first = 0; first < links.size();) {
         size_t end = first + 1;
@@ -270,7 +277,7 @@ void UpdateRun::planLinks(Tally& tally)
             ++end;
         const int winner = xref.rowAt(links[end - 1].index);
         for (size_t k = first; k < end; ++k)
-            tally.winnerOf[size_t(xref.rowAt(links[k].index))] = winner;
+            tally.winners[size_t(xref.rowAt(links[k].index))] = winner;
         for (size_t k = first + 1; k < end; ++k) {
             if (trimmedView(t.textView(xref.rowAt(links[k].index), idCol)) !=
                 trimmedView(t.textView(xref.rowAt(links[k - 1].index), idCol))) {
@@ -500,7 +507,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
             stopIfAsked();
             const QString item = xref.currentTextView(xrefItemCol).toString();
             const int first = xref.currentRow();
-            const int winner = tally.winnerOf[size_t(first)];
+            const int winner = tally.winnerOf(first);
             bool reached = false;
             if (agrian && lookups.installed() && !lookedUp) {
                 // Without the service's values the item keeps its hazard
@@ -565,8 +572,8 @@ void UpdateRun::completionPass(HazardUpdate& hazard, Tally& tally)
         if (tally.reached[size_t(row)]) continue;
         const QString item = t.text(row, itemCol);
         const QString key = trimmed(item);
-        if (tally.winnerOf[size_t(row)] != row) continue; // another link decides
-        if (tally.refusedItems.contains(key)) continue;   // named when refused
+        if (tally.winnerOf(row) != row) continue;       // another link decides
+        if (tally.refusedItems.contains(key)) continue; // named when refused
         if (!dot.findKey({t.text(row, nameCol), t.text(row, idCol)})) {
             tally.name(item, QStringLiteral("no DOT row for product %1 (%2)")
                                  .arg(printable(trimmed(t.text(row, idCol))),
