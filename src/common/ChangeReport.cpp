@@ -315,9 +315,8 @@ int ChangeReport::changedRows() const
     return m_distinctRows;
 }
 
-void ChangeReport::recordChanged(const QString& table, const QString& key, const QString& column,
-                                 const QString& oldValue, const QString& newValue,
-                                 const QString& cut)
+void ChangeReport::recordChanged(QStringView table, QStringView key, QStringView column,
+                                 QStringView oldValue, QStringView newValue, QStringView cut)
 {
     const QStringView before = rtrimmed(oldValue);
     const QStringView after = rtrimmed(newValue);
@@ -328,20 +327,20 @@ void ChangeReport::recordChanged(const QString& table, const QString& key, const
     add(table, rtrimmed(key), column, before, after, Kind::Changed, cut);
 }
 
-void ChangeReport::recordDeleted(const QString& table, const QString& key, const QString& column,
-                                 const QString& value)
+void ChangeReport::recordDeleted(QStringView table, QStringView key, QStringView column,
+                                 QStringView value)
 {
     add(table, rtrimmed(key), column, rtrimmed(value), {}, Kind::Deleted, {});
 }
 
-void ChangeReport::recordAdded(const QString& table, const QString& key, const QString& column,
-                               const QString& value, const QString& cut)
+void ChangeReport::recordAdded(QStringView table, QStringView key, QStringView column,
+                               QStringView value, QStringView cut)
 {
     add(table, rtrimmed(key), column, {}, rtrimmed(value), Kind::Added, cut);
 }
 
-void ChangeReport::recordNote(const QString& table, const QString& key, const QString& column,
-                              const QString& value, const QString& cut)
+void ChangeReport::recordNote(QStringView table, QStringView key, QStringView column,
+                              QStringView value, QStringView cut)
 {
     const QStringView v = rtrimmed(value);
     add(table, rtrimmed(key), column, v, v, Kind::Note, cut);

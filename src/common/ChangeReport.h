@@ -48,18 +48,16 @@ public:
 
     // One column of a changed row; nothing when old and new are equal as
     // the host compares them (without trailing blanks) and no cut is named.
-    void recordChanged(const QString& table, const QString& key, const QString& column,
-                       const QString& oldValue, const QString& newValue,
-                       const QString& cut = QString());
+    void recordChanged(QStringView table, QStringView key, QStringView column, QStringView oldValue,
+                       QStringView newValue, QStringView cut = QString());
     // One column of a deleted row (its value as it was).
-    void recordDeleted(const QString& table, const QString& key, const QString& column,
-                       const QString& value);
+    void recordDeleted(QStringView table, QStringView key, QStringView column, QStringView value);
     // One column of an added row.
-    void recordAdded(const QString& table, const QString& key, const QString& column,
-                     const QString& value, const QString& cut = QString());
+    void recordAdded(QStringView table, QStringView key, QStringView column, QStringView value,
+                     QStringView cut = QString());
     // A line that changes nothing: the value as it stands and the text cut.
-    void recordNote(const QString& table, const QString& key, const QString& column,
-                    const QString& value, const QString& cut);
+    void recordNote(QStringView table, QStringView key, QStringView column, QStringView value,
+                    QStringView cut);
 
     // The lines so far (from line `from` on), read back from the report's
     // text: a run keeps its lines as CSV text, not one object per line

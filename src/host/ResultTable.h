@@ -59,6 +59,14 @@ public:
     QVariant value(int row, int col) const;
     // The value as a grid shows it (numbers with their scale).
     QString displayText(int row, int col) const;
+    // The same without a copy for a character value: a view into the table
+    // (valid until that cell is written), or into *holder for a number.
+    QStringView displayView(int row, int col, QString* holder) const
+    {
+        if (m_fields[col].isText()) return textView(row, col);
+        *holder = displayText(row, col);
+        return *holder;
+    }
 
     // Whether a character cell holds what `value` would store, as Db2
     // compares CHAR values: trailing blanks do not count, NULL equals no

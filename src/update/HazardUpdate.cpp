@@ -7,6 +7,7 @@
 #include "host/HostTables.h"
 #include "host/MemoryView.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace zelvaro {
@@ -15,6 +16,12 @@ namespace {
 constexpr int LineWidth = 60;
 const QString HazardTable = QStringLiteral("U4ITHZD");
 const QString ItemTable = QStringLiteral("U4ITMMR");
+const QString ItemEpa = QStringLiteral("IMASUB");
+// The hazard file's columns an insert names, in the order it names them.
+const QString HazardColumns[] = {QStringLiteral("HZPROD"), QStringLiteral("HZDS1"),
+                                 QStringLiteral("HZDS2"),  QStringLiteral("HZDS3"),
+                                 QStringLiteral("HZCLAS"), QStringLiteral("HZFACT"),
+                                 QStringLiteral("HZCRPD")};
 
 // The highest position from 60 down to 2 (1-based) holding a blank or a
 // comma; 1 when there is none.
@@ -193,7 +200,9 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         }
         const bool known = row >= 0 && col >= 0;
         if (!known || !items.table()->sameAsStored(row, col, written)) {
-            const QString stored = known ? items.table()->displayText(row, col) : QString();
+            QString holder;
+            const QStringView stored =
+                known ? items.table()->displayView(row, col, &holder) : QStringView();
             // Each statement is built in one buffer.
             QString sql;
             sql.reserve(160);
@@ -206,8 +215,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             const qint64 changed = m_session.connection.execute(sql);
             if (changed > 0) {
                 if (changes)
-                    changes->recordChanged(ItemTable, trimmedItem, QStringLiteral("IMASUB"), stored,
-                                           written);
+                    changes->recordChanged(ItemTable, trimmedItem, ItemEpa, stored, written);
                 m_session.itemEpaWritten(trimmedItem, written);
             } else if (known) {
                 refuse("U4ITMMR", trimmedItem, QStringLiteral("Error updating item master"),
@@ -231,19 +239,19 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         const QString cutText = cut ? text : QString();
         // What the row would hold afterwards, column by column.
         struct Column {
-            const char* name;
+            const QString* name;
             QString value;
             int col = -1; // in the view's result
         };
-        std::vector<Column> columns{{"HZDS1", lines[0], l.hazardCols[0]},
-                                    {"HZDS2", lines[1], l.hazardCols[1]},
-                                    {"HZDS3", lines[2], l.hazardCols[2]}};
+        QVarLengthArray<Column, 4> columns{{&HazardColumns[1], lines[0], l.hazardCols[0]},
+                                           {&HazardColumns[2], lines[1], l.hazardCols[1]},
+                                           {&HazardColumns[3], lines[2], l.hazardCols[2]}};
         // A blank placard keeps the class ("None Offered"), but a product
         // that is not regulated has none.
         if (exists && !trimmedPlacard.isEmpty())
-            columns.push_back({"HZCLAS", trimmedPlacard, l.hazardCols[3]});
+            columns.push_back({&HazardColumns[4], trimmedPlacard, l.hazardCols[3]});
         else if (exists && d.notRegulated)
-            columns.push_back({"HZCLAS", QString(), l.hazardCols[3]});
+            columns.push_back({&HazardColumns[4], QString(), l.hazardCols[3]});
         if (exists) {
             bool same = true;
             for (const Column& c : columns)
@@ -251,7 +259,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             // Already as it would be written: reached, not written.
             if (same) {
                 if (cut && changes)
-                    changes->recordNote(HazardTable, trimmedItem, QStringLiteral("HZDS3"), lines[2],
+                    changes->recordNote(HazardTable, trimmedItem, HazardColumns[3], lines[2],
                                         cutText);
                 return Outcome::Unchanged;
             }
@@ -284,13 +292,20 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             }
             sql += QLatin1String("0.0, ' ')");
         }
-        // The old values, before the row in the view changes.
-        std::vector<QString> before;
+        // The old values, as the row in the view holds them until its
+        // fields are set below (a view for a character value: no copy).
+        QString holders[4];
+        QStringView before[4];
         if (exists)
-            for (const Column& c : columns)
-                before.push_back(c.col >= 0
-                                     ? hazard.table()->displayText(hazard.currentRow(), c.col)
-                                     : hazard.text(QString::fromLatin1(c.name)));
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                if (columns[i].col >= 0) {
+                    before[i] = hazard.table()->displayView(hazard.currentRow(), columns[i].col,
+                                                            &holders[i]);
+                } else {
+                    holders[i] = hazard.text(*columns[i].name);
+                    before[i] = holders[i];
+                }
+            }
         const qint64 changed = m_session.connection.execute(sql);
         if (changed == 0) {
             refuse("U4ITHZD", trimmedItem, QStringLiteral("error updating item hazard file"),
@@ -325,27 +340,25 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             }
             hazard.findNearest({trimmedItem});
             if (changes) {
-                const std::vector<Column> added{
-                    {"HZPROD", trimmedItem}, {"HZDS1", lines[0]}, {"HZDS2", lines[1]},
-                    {"HZDS3", lines[2]},     {"HZCLAS", placard}, {"HZFACT", QStringLiteral("0.0")},
-                    {"HZCRPD", QString()}};
-                for (const Column& c : added)
-                    changes->recordAdded(HazardTable, trimmedItem, QString::fromLatin1(c.name),
-                                         c.value,
-                                         qstrcmp(c.name, "HZDS3") == 0 ? cutText : QString());
+                const QStringView added[] = {trimmedItem, lines[0], lines[1],     lines[2],
+                                             placard,     u"0.0",   QStringView()};
+                for (int i = 0; i < 7; ++i)
+                    changes->recordAdded(HazardTable, trimmedItem, HazardColumns[i], added[i],
+                                         i == 3 ? QStringView(cutText) : QStringView());
             }
             ++m_counters.hazardAdded;
             return Outcome::Added;
         }
         // The view holds what the host now holds: a later write of the
         // same item in this run compares with it.
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (changes)
-                changes->recordChanged(HazardTable, trimmedItem,
-                                       QString::fromLatin1(columns[i].name), before[i],
-                                       columns[i].value, i == 2 ? cutText : QString());
-            hazard.setFieldOfKey(key, columns[i].col, columns[i].value);
-        }
+        // Every line first: the old values are views into the row.
+        if (changes)
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                changes->recordChanged(HazardTable, trimmedItem, *columns[i].name, before[i],
+                                       columns[i].value,
+                                       i == 2 ? QStringView(cutText) : QStringView());
+        for (const Column& c : columns)
+            hazard.setFieldOfKey(key, c.col, c.value);
         ++m_counters.hazardUpdated;
         return Outcome::Updated;
     } catch (const Error& e) {

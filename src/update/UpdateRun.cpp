@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace zelvaro {
 
@@ -26,6 +27,18 @@ const QString Xref = QStringLiteral("CXCDMSPID");
 const QString XrefItem = QStringLiteral("CXAGITEM");
 const QString XrefName = QStringLiteral("CXCDMSID");
 const QString DotTable = QStringLiteral("U4CDMSDOT");
+const QString DotId = QStringLiteral("CDITEM");
+const QString DotName = QStringLiteral("CDNAME");
+const QString DotEpa = QStringLiteral("CDEPA#");
+const QString DotText = QStringLiteral("CDDOTTXT");
+const QString DotPlacard = QStringLiteral("CDPLAC");
+
+// A column's position in a view, or the view's own error when it has none.
+int columnOf(const MemoryView& view, const QString& name)
+{
+    (void)view.fieldWidth(name); // throws for a column the view lacks
+    return view.fieldIndex(name);
+}
 
 long lookupBudgetSeconds()
 {
@@ -313,8 +326,13 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
     MemoryView& dot = m_session.dotView;
     MemoryView& xref = m_session.xrefView;
     const QString table = qualifiedName(m_session.hostLibrary(), DotTable);
-    const int nameWidth = dot.fieldWidth(QStringLiteral("CDNAME"));
-    const int idWidth = dot.fieldWidth(QStringLiteral("CDITEM"));
+    const int nameWidth = dot.fieldWidth(DotName);
+    const int idWidth = dot.fieldWidth(DotId);
+    const int nameCol = columnOf(dot, DotName);
+    const int idCol = columnOf(dot, DotId);
+    const int epaCol = columnOf(dot, DotEpa);
+    const int textCol = columnOf(dot, DotText);
+    const int placardCol = columnOf(dot, DotPlacard);
     const int commonWidth = dot.fieldWidth(QStringLiteral("CDCNAME"));
     const int makerWidth = dot.fieldWidth(QStringLiteral("CDMANF"));
     const int placardWidth = dot.fieldWidth(5);
@@ -362,8 +380,16 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
         const bool exists = dot.findKey({padToWidth(name, nameWidth), padToWidth(id, idWidth)});
         // The row is written under the key it was found by: its stored ID
         // and name (trailing blanks aside), leading blanks and all.
-        const QString storedId = exists ? rtrimBlanks(dot.text(QStringLiteral("CDITEM"))) : id;
-        const QString storedName = exists ? rtrimBlanks(dot.text(QStringLiteral("CDNAME"))) : name;
+        auto stored = [&](int col, const QString& listed) {
+            if (!exists) return listed;
+            QString holder;
+            QStringView v = dot.table()->displayView(dot.currentRow(), col, &holder);
+            while (!v.isEmpty() && v.back() == u' ')
+                v.chop(1);
+            return v.toString();
+        };
+        const QString storedId = stored(idCol, id);
+        const QString storedName = stored(nameCol, name);
         const bool lookedUp = agrian && tally.lookedUp[size_t(r)] != 0;
         // A product new to the DOT table whose items wait for it is written
         // only with the service's values: a row kept without them would
@@ -388,50 +414,65 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
             // the stored text.
             const bool writesText = !agrian || !trimmed(rowText).isEmpty();
             const bool writesPlacard = !trimmed(placard).isEmpty();
+            const ResultTable& dotTable = *dot.table();
             struct Column {
-                const char* name;
+                const QString* name;
+                int col;
                 QString value;
             };
-            std::vector<Column> columns{{"CDEPA#", m_list.cell(r, DotList::Epa)}};
-            if (writesText) columns.push_back({"CDDOTTXT", rowText});
-            columns.push_back({"CDITEM", id});
-            if (writesPlacard) columns.push_back({"CDPLAC", padToWidth(placard, placardWidth)});
-            std::vector<QString> before;
+            QVarLengthArray<Column, 4> columns;
+            columns.push_back({&DotEpa, epaCol, m_list.cell(r, DotList::Epa)});
+            if (writesText) columns.push_back({&DotText, textCol, rowText});
+            columns.push_back({&DotId, idCol, id});
+            if (writesPlacard)
+                columns.push_back({&DotPlacard, placardCol, padToWidth(placard, placardWidth)});
             bool same = true;
-            for (const Column& c : columns) {
-                const QString field = QString::fromLatin1(c.name);
-                before.push_back(dot.text(field));
-                same = same && dot.currentHolds(field, c.value);
-            }
+            for (const Column& c : columns)
+                same = same && dot.currentHolds(c.col, c.value);
             if (!same) {
-                QString sql = QStringLiteral("Update ") + table + QStringLiteral(" SET CDEPA# = ") +
-                              sqlQuote(m_list.cell(r, DotList::Epa));
-                if (writesText) sql += QStringLiteral(", CDDOTTXT = ") + sqlQuote(rowText);
-                sql += QStringLiteral(", CDITEM = ") + sqlQuote(id);
-                if (writesPlacard)
-                    sql +=
-                        QStringLiteral(", CDPLAC = ") + sqlQuote(padToWidth(placard, placardWidth));
-                sql += QStringLiteral(" Where CDITEM = ") + sqlQuote(storedId) +
-                       QStringLiteral(" and CDNAME = ") + sqlQuote(storedName);
+                // The old values, as the row holds them until it is written.
+                const int dotRow = dot.currentRow();
+                QString holders[4];
+                QStringView before[4];
+                for (qsizetype i = 0; i < columns.size(); ++i)
+                    before[i] = dotTable.displayView(dotRow, columns[i].col, &holders[i]);
+                QString sql;
+                sql.reserve(320);
+                sql += QLatin1String("Update ");
+                sql += table;
+                sql += QLatin1String(" SET CDEPA# = ");
+                appendSqlQuoted(sql, columns[0].value);
+                if (writesText) {
+                    sql += QLatin1String(", CDDOTTXT = ");
+                    appendSqlQuoted(sql, rowText);
+                }
+                sql += QLatin1String(", CDITEM = ");
+                appendSqlQuoted(sql, id);
+                if (writesPlacard) {
+                    sql += QLatin1String(", CDPLAC = ");
+                    appendSqlQuoted(sql, columns.back().value);
+                }
+                sql += QLatin1String(" Where CDITEM = ");
+                appendSqlQuoted(sql, storedId);
+                sql += QLatin1String(" and CDNAME = ");
+                appendSqlQuoted(sql, storedName);
                 try {
                     if (m_session.connection.execute(sql) == 0)
                         throw HostError(QStringLiteral("the update matched no row of U4CDMSDOT "
                                                        "(the row was deleted since the table was "
                                                        "read)"));
                     ++m_counters.dotUpdated;
-                    const QVariantList viewKey{dot.value(QStringLiteral("CDNAME")),
-                                               dot.value(QStringLiteral("CDITEM"))};
-                    for (size_t i = 0; i < columns.size(); ++i) {
-                        if (ChangeReport* changes = m_session.changeReport)
-                            changes->recordChanged(DotTable, reportKey,
-                                                   QString::fromLatin1(columns[i].name), before[i],
+                    if (ChangeReport* changes = m_session.changeReport)
+                        for (qsizetype i = 0; i < columns.size(); ++i)
+                            changes->recordChanged(DotTable, reportKey, *columns[i].name, before[i],
                                                    columns[i].value);
-                        // The view holds what the host now holds (the key
-                        // columns stay: they order it).
-                        if (qstrcmp(columns[i].name, "CDITEM") != 0)
-                            dot.setFieldOfKey(viewKey, QString::fromLatin1(columns[i].name),
-                                              columns[i].value);
-                    }
+                    // The view holds what the host now holds (the key
+                    // columns stay: they order it). The row is still the
+                    // current one: the write moved nothing.
+                    const QVariantList viewKey{dotTable.value(dotRow, nameCol),
+                                               dotTable.value(dotRow, idCol)};
+                    for (const Column& c : columns)
+                        if (c.col != idCol) dot.setFieldOfKey(viewKey, c.col, c.value);
                     ui.repaintDotGrid();
                 } catch (const Error& e) {
                     if (endsRun(e)) throw;

@@ -35,7 +35,7 @@ TEST(ChangeReport, ReportsRoundTripEveryValueAsRfc4180)
     QTemporaryDir dir;
     for (const auto& c : cases) {
         ChangeReport log;
-        log.recordChanged("U4CDMSDOT", "P1   ", "CDDOTTXT", c.oldValue, c.newValue);
+        log.recordChanged(u"U4CDMSDOT", u"P1   ", u"CDDOTTXT", c.oldValue, c.newValue);
         ASSERT_EQ(log.changedRows(), 1) << c.name;
         EXPECT_EQ(log.csv(), "table,key,column,old,new,kind,cut\r\n" + c.line) << c.name;
 
@@ -54,12 +54,12 @@ TEST(ChangeReport, ReportsRoundTripEveryValueAsRfc4180)
 TEST(ChangeReport, CountsChangedRowsNotColumnsAndSkipsEqualValues)
 {
     ChangeReport log;
-    log.recordChanged("U4ITMMR", "I1", "IMEPA", "123-45",
-                      "123-45   "); // equal as the host compares
+    log.recordChanged(u"U4ITMMR", u"I1", u"IMEPA", u"123-45",
+                      u"123-45   "); // equal as the host compares
     EXPECT_EQ(log.changedRows(), 0);
-    log.recordChanged("U4ITMMR", "I1", "IMEPA", "123-45", "123-46");
-    log.recordChanged("U4ITMMR", "I1", "IMDESC", "A", "B");
-    log.recordChanged("U4ITHZD", "I1", "HZLINE1", "A", "B"); // same key, another table
+    log.recordChanged(u"U4ITMMR", u"I1", u"IMEPA", u"123-45", u"123-46");
+    log.recordChanged(u"U4ITMMR", u"I1", u"IMDESC", u"A", u"B");
+    log.recordChanged(u"U4ITHZD", u"I1", u"HZLINE1", u"A", u"B"); // same key, another table
     EXPECT_EQ(log.changedRows(), 2);
     EXPECT_EQ(log.changes().size(), 3u);
 }
@@ -116,7 +116,7 @@ TEST(ChangeReport, IsWrittenAsTheRunGoesAndRenamedWhenWhole)
     ASSERT_TRUE(report.begin(folder, "20261211-020509.csv", &error)) << error.toStdString();
     const QString unfinished = QDir(folder).filePath("20261211-020509.unfinished.csv");
     for (int i = 0; i < 100; ++i)
-        report.recordChanged("U4ITMMR", QString("I%1").arg(i), "IMASUB", "", "1-1");
+        report.recordChanged(u"U4ITMMR", QString("I%1").arg(i), u"IMASUB", u"", u"1-1");
     // What a kill now would leave: all but the last few dozen lines.
     std::vector<ChangeReport::Change> soFar;
     ASSERT_TRUE(ChangeReport::read(unfinished, &soFar, &error, true)) << error.toStdString();
@@ -142,7 +142,7 @@ TEST(ChangeReport, ReportThatCannotTakeItsNameKeepsEveryLine)
     ASSERT_TRUE(report.begin(folder, "20261211-020509.csv", &error)) << error.toStdString();
     ASSERT_TRUE(QDir(folder).mkdir("20261211-020509.csv")); // the name is taken by a folder
     for (int i = 0; i < 100; ++i)
-        report.recordChanged("U4ITMMR", QString("I%1").arg(i), "IMASUB", "", "1-1");
+        report.recordChanged(u"U4ITMMR", QString("I%1").arg(i), u"IMASUB", u"", u"1-1");
     EXPECT_FALSE(report.finish(&error));
     EXPECT_TRUE(error.contains("20261211-020509.csv")) << error.toStdString();
     std::vector<ChangeReport::Change> kept;
@@ -158,12 +158,12 @@ TEST(ChangeReport, ReportThatCannotTakeItsNameKeepsEveryLine)
 TEST(ChangeReport, CountsRowsByTableAndKindAndReadsOldReports)
 {
     ChangeReport r;
-    r.recordAdded("U4ITHZD", "I1", "HZPROD", "I1");
-    r.recordAdded("U4ITHZD", "I1", "HZDS1", "TEXT");
-    r.recordChanged("U4ITHZD", "I1", "HZCLAS", "", "CLASS 9"); // added, then changed: added
-    r.recordChanged("U4ITHZD", "I2", "HZDS1", "A", "B");
-    r.recordNote("U4ITHZD", "I3", "HZDS3", "CUT TEXT", "WHOLE TEXT THAT DID NOT FIT");
-    r.recordChanged("U4ITMMR", "I2", "IMASUB", "1", "2");
+    r.recordAdded(u"U4ITHZD", u"I1", u"HZPROD", u"I1");
+    r.recordAdded(u"U4ITHZD", u"I1", u"HZDS1", u"TEXT");
+    r.recordChanged(u"U4ITHZD", u"I1", u"HZCLAS", u"", u"CLASS 9"); // added, then changed: added
+    r.recordChanged(u"U4ITHZD", u"I2", u"HZDS1", u"A", u"B");
+    r.recordNote(u"U4ITHZD", u"I3", u"HZDS3", u"CUT TEXT", u"WHOLE TEXT THAT DID NOT FIT");
+    r.recordChanged(u"U4ITMMR", u"I2", u"IMASUB", u"1", u"2");
     EXPECT_EQ(r.rows("U4ITHZD", ChangeReport::Kind::Added), 1);
     EXPECT_EQ(r.rows("U4ITHZD", ChangeReport::Kind::Changed), 1);
     EXPECT_EQ(r.rows("U4ITMMR", ChangeReport::Kind::Changed), 1);
