@@ -515,17 +515,31 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
             std::make_shared<ResultTable>(*m_table, rows.rowCount() + m_table->rowCount() / 8);
         m_table = m_owned;
     }
-    std::vector<int> keyCols, srcKeyCols;
-    for (const QString& k : keyFields) {
-        keyCols.push_back(m_owned->fieldIndex(k));
-        srcKeyCols.push_back(rows.fieldIndex(k));
+    // A run merges one row after another from the same result: the
+    // columns are matched by name once for it.
+    MergeLayout& m = m_mergeLayout;
+    if (m.rows != &rows || m.rowsSerial != rows.serial() || m.ownSerial != m_owned->serial() ||
+        m.keyFields != keyFields) {
+        m.rows = &rows;
+        m.rowsSerial = rows.serial();
+        m.ownSerial = m_owned->serial();
+        m.keyFields = keyFields;
+        m.keyCols.clear();
+        m.srcKeyCols.clear();
+        for (const QString& k : keyFields) {
+            m.keyCols.push_back(m_owned->fieldIndex(k));
+            m.srcKeyCols.push_back(rows.fieldIndex(k));
+        }
+        m.mapCols.assign(size_t(m_owned->fieldCount()), -1);
+        for (int c = 0; c < m_owned->fieldCount(); ++c)
+            m.mapCols[size_t(c)] = rows.fieldIndex(m_owned->fields()[c].name);
     }
+    const std::vector<int>& keyCols = m.keyCols;
+    const std::vector<int>& srcKeyCols = m.srcKeyCols;
+    const std::vector<int>& mapCols = m.mapCols;
     bool keyIsIndexPrefix = keyFields.size() <= m_indexFields.size();
     for (int k = 0; keyIsIndexPrefix && k < keyFields.size(); ++k)
         keyIsIndexPrefix = keyFields[k].compare(m_indexFields[k], Qt::CaseInsensitive) == 0;
-    std::vector<int> mapCols(m_owned->fieldCount(), -1);
-    for (int c = 0; c < m_owned->fieldCount(); ++c)
-        mapCols[c] = rows.fieldIndex(m_owned->fields()[c].name);
 
     int firstIndex = -1;
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -535,11 +549,10 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
             QVariantList key;
             for (int c : srcKeyCols)
                 key << rows.value(r, c);
-            const auto it = std::lower_bound(
-                m_visible.begin(), m_visible.end(), key,
-                [this](int row, const QVariantList& v) { return compareRowToKey(row, v) < 0; });
-            if (it != m_visible.end() && compareRowToKey(*it, key) == 0)
-                existing = int(it - m_visible.begin());
+            // (The search a caller just made for the same key is not repeated.)
+            const int index = lowerBound(key);
+            if (index >= 0 && index < recordCount() && compareRowToKey(m_visible[index], key) == 0)
+                existing = index;
         } else {
             for (int i = 0; i < int(m_visible.size()) && existing < 0; ++i) {
                 bool same = true;
@@ -555,8 +568,8 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
         }
         if (existing >= 0) {
             for (int c = 0; c < m_owned->fieldCount(); ++c) {
-                if (mapCols[c] >= 0)
-                    m_owned->setValueFrom(m_visible[existing], c, rows, r, mapCols[c]);
+                if (mapCols[size_t(c)] >= 0)
+                    m_owned->setValueFrom(m_visible[existing], c, rows, r, mapCols[size_t(c)]);
             }
             if (m_held)
                 m_heldValues = true;
@@ -566,8 +579,8 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
             continue;
         }
         for (int c = 0; c < m_owned->fieldCount(); ++c) {
-            if (mapCols[c] >= 0)
-                m_owned->appendCellFrom(c, rows, r, mapCols[c]);
+            if (mapCols[size_t(c)] >= 0)
+                m_owned->appendCellFrom(c, rows, r, mapCols[size_t(c)]);
             else
                 m_owned->appendNull(c);
         }

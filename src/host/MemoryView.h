@@ -164,6 +164,14 @@ private:
     quint64 m_filterRowsOf = 0; // the serial of the result they are of
     bool m_filtered = false;
     mutable int m_lastLowerBound = -1; // the last lowerBound's answer
+    // How mergeRows last matched a result's columns to the view's.
+    struct MergeLayout {
+        const ResultTable* rows = nullptr;
+        quint64 rowsSerial = 0;
+        quint64 ownSerial = 0;
+        QStringList keyFields;
+        std::vector<int> keyCols, srcKeyCols, mapCols;
+    } m_mergeLayout;
     bool m_held = false;
     bool m_opening = false;     // open() or refresh() at work: announced as ever
     bool m_heldValues = false;  // values changed while held

@@ -205,19 +205,19 @@ SqliteDialect::Translation SqliteDialect::translate(const QString& db2Sql) const
     bool afterFrom = false;
     const qsizetype n = sql.size();
     qsizetype i = 0;
+    // Past the closing quote (a doubled quote is one inside): the values
+    // are most of a statement's text, skipped by a search, not char by char.
     auto quotedEnd = [&](qsizetype from, QChar q) {
         qsizetype j = from + 1;
-        while (j < n) {
-            if (sql[j] == q) {
-                if (j + 1 < n && sql[j + 1] == q) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
+        for (;;) {
+            const qsizetype k = sql.indexOf(q, j);
+            if (k < 0) return n;
+            if (k + 1 < n && sql[k + 1] == q) {
+                j = k + 2;
+                continue;
             }
-            ++j;
+            return k + 1;
         }
-        return j;
     };
     while (i < n) {
         const QChar c = sql[i];
