@@ -30,6 +30,10 @@ public:
     {
         if (m_result) m_result->setValue(row, col, value);
     }
+    void setText(int row, int col, QStringView value)
+    {
+        if (m_result) m_result->setText(row, col, value);
+    }
 
     // Runs the query narrowed by a condition ("<sql> Where <condition>"),
     // for refreshing single rows without reading the whole table.

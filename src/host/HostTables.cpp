@@ -113,6 +113,13 @@ void HostTables::itemEpaWritten(const QString& item, const QString& epa)
         itemView.announceValuesChanged();
 }
 
+void HostTables::itemEpaWritten(int row, QStringView epa)
+{
+    if (!itemNumberView.isOpen()) return;
+    if (itemNumberView.setFieldOfRow(row, itemNumberView.fieldIndex(QStringLiteral("IMASUB")), epa))
+        itemView.announceValuesChanged();
+}
+
 QString HostTables::setupNeededText()
 {
     return QStringLiteral("Setup needed: the host system or library is empty in INVSIG.INI. Run "

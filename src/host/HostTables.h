@@ -108,6 +108,8 @@ public:
     // An item's EPA number was written to the item master: the item views
     // show it (in place, without reading the item master again).
     void itemEpaWritten(const QString& item, const QString& epa);
+    // The same for the item master row the caller found in itemNumberView.
+    void itemEpaWritten(int row, QStringView epa);
     // Holds or releases the views' value and current-row signals
     // (MemoryView::holdSignals).
     void holdViewSignals(bool hold);

@@ -369,6 +369,33 @@ bool MemoryView::setFieldOfKey(const QVariantList& key, int col, const QVariant&
     return true;
 }
 
+bool MemoryView::setCurrentField(int col, QStringView value)
+{
+    const int row = currentRow();
+    if (row < 0 || col < 0 || col >= fieldCount()) return false;
+    if (m_owned)
+        m_owned->setText(row, col, value);
+    else
+        m_source.setText(row, col, value);
+    if (m_held)
+        m_heldValues = true;
+    else
+        Q_EMIT rowChanged(m_current);
+    return true;
+}
+
+bool MemoryView::setFieldOfRow(int row, int col, QStringView value)
+{
+    if (!m_table || row < 0 || row >= m_table->rowCount() || col < 0 || col >= fieldCount())
+        return false;
+    if (m_owned)
+        m_owned->setText(row, col, value);
+    else
+        m_source.setText(row, col, value);
+    announceValuesChanged();
+    return true;
+}
+
 bool MemoryView::textOfKey(const QVariantList& key, const QString& field, QString* text) const
 {
     const int index = lowerBound(key);

@@ -65,6 +65,10 @@ public:
     // announceValuesChanged). False when no row has the key.
     bool setFieldOfKey(const QVariantList& key, const QString& field, const QVariant& value);
     bool setFieldOfKey(const QVariantList& key, int col, const QVariant& value);
+    // The same for the current row (false without one), and for a row of
+    // the view's result (a row the caller found), without a search.
+    bool setCurrentField(int col, QStringView value);
+    bool setFieldOfRow(int row, int col, QStringView value);
     // The text of one field of the row with this key (the view's index
     // key), without moving the current row; false when no row has the key.
     bool textOfKey(const QVariantList& key, const QString& field, QString* text) const;

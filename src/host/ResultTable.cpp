@@ -133,6 +133,22 @@ void ResultTable::setValueFrom(int row, int col, const ResultTable& other, int o
     m_irregular.insert(cellKey(row, col), *it);
 }
 
+void ResultTable::setText(int row, int col, QStringView value)
+{
+    if (!m_irregular.isEmpty()) m_irregular.remove(cellKey(row, col));
+    if (m_width[col] >= 0) {
+        const size_t w = size_t(m_width[col]);
+        const size_t n = qMin(w, size_t(value.size()));
+        char16_t* dst = m_fixed[col].data() + size_t(row) * w;
+        std::copy_n(value.utf16(), n, dst);
+        std::fill(dst + n, dst + w, u' ');
+    } else if (m_fields[col].isText()) {
+        m_text[col][row] = value.toString();
+    } else {
+        m_num[col][row] = value.toDouble();
+    }
+}
+
 void ResultTable::setValue(int row, int col, const QVariant& value)
 {
     if (!m_irregular.isEmpty()) m_irregular.remove(cellKey(row, col));

@@ -89,6 +89,8 @@ public:
 
     // Writes a value as the host now holds it (it is no longer irregular).
     void setValue(int row, int col, const QVariant& value);
+    // The same for a value given as text (a run's writes), without a QVariant.
+    void setText(int row, int col, QStringView value);
     // Writes a cell of another result as it is stored there: NULL and
     // over-long text stay so.
     void setValueFrom(int row, int col, const ResultTable& other, int otherRow, int otherCol);

@@ -216,7 +216,10 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             if (changed > 0) {
                 if (changes)
                     changes->recordChanged(ItemTable, trimmedItem, ItemEpa, stored, written);
-                m_session.itemEpaWritten(trimmedItem, written);
+                if (known)
+                    m_session.itemEpaWritten(row, written);
+                else
+                    m_session.itemEpaWritten(trimmedItem, written);
             } else if (known) {
                 refuse("U4ITMMR", trimmedItem, QStringLiteral("Error updating item master"),
                        QStringLiteral("the update matched no row of U4ITMMR (the item was "
@@ -357,8 +360,9 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
                 changes->recordChanged(HazardTable, trimmedItem, *columns[i].name, before[i],
                                        columns[i].value,
                                        i == 2 ? QStringView(cutText) : QStringView());
+        // The row found above is still the current one: the write moved nothing.
         for (const Column& c : columns)
-            hazard.setFieldOfKey(key, c.col, c.value);
+            hazard.setCurrentField(c.col, c.value);
         ++m_counters.hazardUpdated;
         return Outcome::Updated;
     } catch (const Error& e) {

@@ -469,10 +469,8 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
                     // The view holds what the host now holds (the key
                     // columns stay: they order it). The row is still the
                     // current one: the write moved nothing.
-                    const QVariantList viewKey{dotTable.value(dotRow, nameCol),
-                                               dotTable.value(dotRow, idCol)};
                     for (const Column& c : columns)
-                        if (c.col != idCol) dot.setFieldOfKey(viewKey, c.col, c.value);
+                        if (c.col != idCol) dot.setCurrentField(c.col, c.value);
                     ui.repaintDotGrid();
                 } catch (const Error& e) {
                     if (endsRun(e)) throw;

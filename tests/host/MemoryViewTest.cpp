@@ -177,6 +177,36 @@ TEST_P(MemoryViewTest, HeldChangesComeOnceOnReleaseAndLookupsFollowInsertedRows)
     v.holdSignals(false);
 }
 
+TEST_P(MemoryViewTest, WritesWithoutASearchReachTheirRowInEveryViewOfTheResult)
+{
+    MemoryView byDesc("ItemData", m_query, {"IMDESC", "IMPROD"});
+    MemoryView byItem("ItemData1", m_query, {"IMPROD"});
+    byDesc.open();
+    byItem.open();
+    const int epa = byItem.fieldIndex("IMASUB");
+    const int desc = byItem.fieldIndex("IMDESC");
+    QSignalSpy rowChanged(&byItem, &MemoryView::rowChanged);
+    QSignalSpy values(&byItem, &MemoryView::valuesChanged);
+    ASSERT_TRUE(byItem.findKey({"150"}));
+    ASSERT_TRUE(byItem.setCurrentField(epa, u"9-9"));
+    ASSERT_EQ(rowChanged.count(), 1);
+    EXPECT_EQ(rowChanged.at(0).at(0).toInt(), byItem.currentIndex());
+    // Padded as the host pads; a longer value is cut to the column.
+    const int row300 = byItem.rowOfKey({"300"});
+    ASSERT_TRUE(byItem.setFieldOfRow(row300, desc, u"ZINC SULFATE 36 PERCENT LIQUID"));
+    EXPECT_EQ(values.count(), 1);
+    ASSERT_TRUE(byDesc.findKey({"BIRCHEX II", "150"}));
+    EXPECT_EQ(byDesc.text("IMASUB"), padToWidth("9-9", byDesc.fieldWidth("IMASUB")));
+    const int width = byDesc.fieldWidth("IMDESC");
+    EXPECT_EQ(byDesc.table()->text(row300, desc),
+              padToWidth(QStringLiteral("ZINC SULFATE 36 PERCENT LIQUID").left(width), width));
+    // Nothing to write to: no row, no column.
+    EXPECT_FALSE(byItem.setFieldOfRow(-1, desc, u"X"));
+    EXPECT_FALSE(byItem.setFieldOfRow(row300, 99, u"X"));
+    byItem.close();
+    EXPECT_FALSE(byItem.setCurrentField(epa, u"X"));
+}
+
 TEST_P(MemoryViewTest, GridModelStaysConsistentThroughOpenFilterMergeAndClose)
 {
     MemoryView v("ItemData", m_query, {"IMDESC", "IMPROD"});

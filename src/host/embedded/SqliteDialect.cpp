@@ -18,8 +18,13 @@ struct Token {
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#') ||
-           c == QLatin1Char('$') || c == QLatin1Char('@');
+    // Statements are ASCII but for their values: those characters are
+    // decided without asking the Unicode tables.
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+               u == u'_' || u == u'#' || u == u'$' || u == u'@';
+    return c.isLetterOrNumber();
 }
 
 std::vector<Token> tokenize(const QString& sql)
