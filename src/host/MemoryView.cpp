@@ -536,10 +536,10 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
 {
     if (!m_table || rows.rowCount() == 0) return;
     if (!m_owned) {
-        // Room for an eighth more rows: rows are added one at a time
-        // through the run.
-        m_owned =
-            std::make_shared<ResultTable>(*m_table, rows.rowCount() + m_table->rowCount() / 8);
+        // Room for as many rows again: a run adds rows one at a time, and
+        // room not written to costs address space, not memory (a column
+        // grown later would be copied whole and touched anew).
+        m_owned = std::make_shared<ResultTable>(*m_table, rows.rowCount() + m_table->rowCount());
         m_table = m_owned;
     }
     // A run merges one row after another from the same result: the

@@ -153,7 +153,7 @@ void HazardUpdate::refuse(const char* table, const QString& item, const QString&
 
 HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& haztxt,
                                           const QString& epa, const QString& mfct,
-                                          const QString& plac)
+                                          const QString& plac, int itemRow)
 {
     Q_UNUSED(mfct); // the manufacturer is not written anywhere
     m_lastCut = false;
@@ -193,9 +193,12 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         int row = -1;
         int col = -1;
         if (items.isOpen()) {
-            row = items.rowOfKey({padToWidth(
-                trimmedItem, l.itemKeyWidth >= 0 ? l.itemKeyWidth
-                                                 : items.fieldWidth(QStringLiteral("IMPROD")))});
+            row = itemRow != ItemRowUnknown
+                      ? itemRow
+                      : items.rowOfKey({padToWidth(
+                            trimmedItem, l.itemKeyWidth >= 0
+                                             ? l.itemKeyWidth
+                                             : items.fieldWidth(QStringLiteral("IMPROD")))});
             col = l.itemEpaCol;
         }
         const bool known = row >= 0 && col >= 0;

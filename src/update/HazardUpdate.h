@@ -49,8 +49,12 @@ public:
     // regulated: then the class is written blank. A lock time-out (SQL0913)
     // or a scratch copy's failure is not shown here: it escapes as HostError
     // and ends the run.
+    // `itemRow`, when known: the item's row in the item master view's
+    // result as it stands (-1: the view holds no such item), found by the
+    // caller for many items at once; else the view is searched.
+    static constexpr int ItemRowUnknown = -2;
     Outcome apply(const QString& item, const QString& haztxt, const QString& epa,
-                  const QString& mfct, const QString& plac);
+                  const QString& mfct, const QString& plac, int itemRow = ItemRowUnknown);
 
     // The three 60-character hazard lines of a DOT text (its line breaks
     // as blanks, so text stored before that rule splits as it does now).

@@ -70,6 +70,19 @@ struct UpdateRun::Tally {
         return size_t(row) < winners.size() && winners[size_t(row)] >= 0 ? winners[size_t(row)]
                                                                          : row;
     }
+    // By cross-reference table row: its item's row in the item master
+    // view's result `itemTable` (-1: none there), found by the plan.
+    std::vector<int> itemRows;
+    std::shared_ptr<const ResultTable> itemTable;
+    int itemTableRows = 0;
+    // That row, while the view holds the result it was found in.
+    int itemRowOf(int row, const MemoryView& items) const
+    {
+        if (size_t(row) >= itemRows.size() || !itemTable || items.table() != itemTable ||
+            itemTable->rowCount() != itemTableRows)
+            return HazardUpdate::ItemRowUnknown;
+        return itemRows[size_t(row)];
+    }
     QStringList linkedTwice;
     QSet<QString> named; // trimmed items named under "Items not updated"
     std::vector<NotUpdated> notUpdated;
@@ -280,14 +293,45 @@ void UpdateRun::planLinks(Tally& tally)
     links.reserve(size_t(xref.recordCount()));
     for (int i = 0; i < xref.recordCount(); ++i)
         links.push_back({trimmedView(t.textView(xref.rowAt(i), itemCol)), i});
-    std::stable_sort(links.begin(), links.end(),
-                     [](const Link& a, const Link& b) { return a.item < b.item; });
+    // In the order the host compares item numbers (as the item master view
+    // is sorted), so that both are walked side by side below.
+    std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
+        return compareBlankPadded(a.item, b.item) < 0;
+    });
     tally.winners.assign(size_t(t.rowCount()), -1);
+    // Each linked item's item master row, found in one walk of the item
+    // master view in its order instead of a search an item. An item wider
+    // than the view's key is left to the search (it looks up the item cut
+    // to the key, as the host would compare it).
+    MemoryView& items = m_session.itemNumberView;
+    const bool walkItems =
+        items.isOpen() && items.indexFields().size() == 1 &&
+        items.indexFields().front().compare(QStringLiteral("IMPROD"), Qt::CaseInsensitive) == 0;
+    tally.itemRows.assign(size_t(t.rowCount()), HazardUpdate::ItemRowUnknown);
+    tally.itemTable = walkItems ? items.table() : nullptr;
+    tally.itemTableRows = walkItems ? tally.itemTable->rowCount() : 0;
+    const int itemKeyCol = walkItems ? items.fieldIndex(QStringLiteral("IMPROD")) : -1;
+    const int itemKeyWidth = walkItems ? items.fieldWidth(itemKeyCol) : 0;
+    int itemAt = 0;
     std::vector<int> twiceAt; // where an item is first seen linked to another product
     for (size_t first = 0; first < links.size();) {
         size_t end = first + 1;
         while (end < links.size() && links[end].item == links[first].item)
             ++end;
+        if (walkItems && (itemKeyWidth <= 0 || links[first].item.size() <= itemKeyWidth)) {
+            const ResultTable& it = *tally.itemTable;
+            const QStringView item = links[first].item;
+            while (itemAt < items.recordCount() &&
+                   compareBlankPadded(it.textView(items.rowAt(itemAt), itemKeyCol), item) < 0)
+                ++itemAt;
+            const int row =
+                itemAt < items.recordCount() &&
+                        compareBlankPadded(it.textView(items.rowAt(itemAt), itemKeyCol), item) == 0
+                    ? items.rowAt(itemAt)
+                    : -1;
+            for (size_t k = first; k < end; ++k)
+                tally.itemRows[size_t(xref.rowAt(links[k].index))] = row;
+        }
         const int winner = xref.rowAt(links[end - 1].index);
         for (size_t k = first; k < end; ++k)
             tally.winners[size_t(xref.rowAt(links[k].index))] = winner;
@@ -556,7 +600,8 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
                 reached = true;
             } else {
                 const HazardUpdate::Outcome done =
-                    hazard.apply(item, itemText, itemEpa, itemMaker, itemPlacard);
+                    hazard.apply(item, itemText, itemEpa, itemMaker, itemPlacard,
+                                 tally.itemRowOf(first, m_session.itemNumberView));
                 noteItem(tally, hazard, item, done);
                 reached = done == HazardUpdate::Outcome::Added ||
                           done == HazardUpdate::Outcome::Updated ||
@@ -622,7 +667,8 @@ void UpdateRun::completionPass(HazardUpdate& hazard, Tally& tally)
         const HazardUpdate::Outcome done =
             hazard.apply(item, dot.text(QStringLiteral("CDDOTTXT")),
                          dot.text(QStringLiteral("CDEPA#")), dot.text(QStringLiteral("CDMANF")),
-                         padToWidth(dot.text(QStringLiteral("CDPLAC")), placardWidth));
+                         padToWidth(dot.text(QStringLiteral("CDPLAC")), placardWidth),
+                         tally.itemRowOf(row, m_session.itemNumberView));
         noteItem(tally, hazard, item, done);
         if (done == HazardUpdate::Outcome::NoDotText)
             tally.name(item, QStringLiteral("the DOT row of product %1 holds no DOT text")

@@ -275,6 +275,51 @@ TEST_F(UpdateRunTest, AwkwardValuesAreWrittenExactly)
     EXPECT_EQ(select("Select count(*) from \"CO01DATA\".\"U4ITMMR\"")->value(0, 0).toInt(), 3);
 }
 
+TEST_F(UpdateRunTest, EachLinkedItemComparesWithAndWritesItsOwnItemMasterRow)
+{
+    // Item numbers that sort close together (prefixes, case, a leading
+    // blank in the link), one already holding the EPA number, one linked
+    // but not in the item master, and two not linked at all.
+    struct Item {
+        const char* number;
+        const char* epa; // in the item master before the run
+        const char* linkedAs;
+    } const items[] = {{"100", "1-100", " 100"},   {"1000", "1-1000", "1000"},
+                       {"100A", "1-100A", "100A"}, {"a10", "1-a10", "a10"},
+                       {"Z", "9-9", "Z"},          {"10", "1-10", nullptr},
+                       {"A10", "1-A10", nullptr}};
+    std::vector<QVariantList> master, links;
+    for (const Item& i : items) {
+        master.push_back({i.number, "ITEM", 10, 100, i.epa, ""});
+        if (i.linkedAs) links.push_back({i.linkedAs, "PROD ONE", "P1", "LINKED", "   ", 1.0});
+    }
+    links.push_back({"NOPE", "PROD ONE", "P1", "NOT IN THE MASTER", "   ", 1.0});
+    m_home.insert(m_lib, "U4ITMMR", master);
+    m_home.insert(m_lib, "U4CDMSXRF", links);
+    addRow({"P1", "PROD ONE", "c", "9-9", "MAKER", "FLAMMABLE", "TEXT"});
+    run();
+    const QStringList writes = m_statements.filter("U4ITMMR");
+    const MemoryView& view = m_session.itemNumberView;
+    const int epaCol = view.fieldIndex("IMASUB");
+    for (const Item& i : items) {
+        const QString number = QString::fromLatin1(i.number);
+        const bool linked = i.linkedAs != nullptr;
+        const QString expected = linked ? "9-9" : QString::fromLatin1(i.epa);
+        const std::string name = i.number;
+        // The host, the view and the statements agree, item by item.
+        EXPECT_EQ(trimmed(select("Select IMASUB from \"CO01DATA\".\"U4ITMMR\" Where IMPROD = '" +
+                                 number + "'")
+                              ->text(0, 0)),
+                  expected)
+            << name;
+        const int row = view.rowOfKey({padToWidth(number, view.fieldWidth("IMPROD"))});
+        ASSERT_GE(row, 0) << name;
+        EXPECT_EQ(trimmed(view.table()->text(row, epaCol)), expected) << name;
+        const bool written = linked && QString::fromLatin1(i.epa) != "9-9";
+        EXPECT_EQ(writes.filter("Where IMPROD = '" + number + "'").size(), written ? 1 : 0) << name;
+    }
+}
+
 TEST(UpdateRunFailure, ClosedViewsEndTheRunWithAMessageAndTheWindowUsable)
 {
     TestHome home;
