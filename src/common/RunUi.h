@@ -25,6 +25,9 @@ public:
     // The DOT list was reset or refilled, or one row changed.
     virtual void dotListChanged() {}
     virtual void dotListRowChanged(int row) { (void)row; }
+    // Whether the product being processed is shown (the window's status bar
+    // and progress window): a batch run's window never is.
+    virtual bool showsProgress() const { return true; }
     // Scrolls the DOT list so that the row is the top visible data row.
     virtual void showDotListRow(int row) { (void)row; }
     // Columns 1 .. fieldCount-1 of the DOT list take the widths of the DOT

@@ -62,7 +62,12 @@ QString padToWidth(const QString& text, int width)
     if (width < 0) width = 0;
     if (text.size() == width) return text;
     if (text.size() > width) return text.left(width);
-    return text + QString(width - text.size(), QLatin1Char(' '));
+    // One allocation: the text, then its blanks.
+    QString out(width, Qt::Uninitialized);
+    char16_t* at = reinterpret_cast<char16_t*>(out.data());
+    std::copy_n(text.utf16(), text.size(), at);
+    std::fill(at + text.size(), at + width, u' ');
+    return out;
 }
 
 QString upperAscii(const QString& text)

@@ -67,6 +67,7 @@ public:
     void setUpdateEnabled(bool enabled) override;
     void stopUnattendedRun() override;
     bool agrianMode() const override;
+    bool showsProgress() const override { return !m_batch; }
     void setTabsEnabled(bool enabled) override;
     void dotListChanged() override;
     void dotListRowChanged(int row) override;

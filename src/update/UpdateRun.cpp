@@ -384,6 +384,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
     const int xrefIdCol = xref.fieldIndex(Xref);
     const int xrefItemCol = xref.fieldIndex(XrefItem);
     const bool agrian = ui.agrianMode();
+    const bool showsProgress = ui.showsProgress();
     // Descriptive values are cut to their columns; keys and the DOT text never.
     auto fit = [](const QString& value, int width) {
         return width > 0 && value.size() > width ? value.left(width) : value;
@@ -403,11 +404,13 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
 
         const QString id = m_list.cell(r, DotList::Id);
         const QString name = m_list.cell(r, DotList::Name);
-        // Name and common name apart, even where the name ends in a number.
-        const QString processing = QStringLiteral("Processing ") + trimmed(name) +
-                                   QStringLiteral(" - ") + m_list.cell(r, DotList::CommonName);
-        ui.setStatus(processing);
-        ui.setProgress(r, processing);
+        if (showsProgress) {
+            // Name and common name apart, even where the name ends in a number.
+            const QString processing = QStringLiteral("Processing ") + trimmed(name) +
+                                       QStringLiteral(" - ") + m_list.cell(r, DotList::CommonName);
+            ui.setStatus(processing);
+            ui.setProgress(r, processing);
+        }
 
         // A row the source could not resolve holds no label data: writing it
         // would blank the product's good data.
