@@ -60,6 +60,8 @@ public:
         m_size += n;
     }
     void push_back(T value) { appendFill(value, 1); }
+    // Takes back the last n elements appended.
+    void dropBack(size_t n) { m_size -= n; }
     // Room for `n` more elements at the back, to be written by the caller.
     T* appendSpace(size_t n)
     {

@@ -649,21 +649,20 @@ std::shared_ptr<ResultTable> HostConnection::queryNative(const QString& sql, con
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {
             const FieldDef& f = fields[c];
-            if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
-                table->appendNull(c);
-            } else if (f.isText()) {
-                // Host text is mostly ASCII: widen it here without the
-                // library's UTF-16 conversion; anything else goes through UTF-8.
+            if (f.isText()) {
+                // A NULL has no text (the type is asked only then). Host text
+                // is mostly ASCII: widened here without the library's UTF-16
+                // conversion; anything else goes through UTF-8.
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                const int bytes = sqlite3_column_bytes(stmt, c);
-                bool ascii = true;
-                for (int b = 0; b < bytes && ascii; ++b)
-                    ascii = static_cast<unsigned char>(text[b]) < 0x80;
-                if (ascii) {
-                    table->appendAscii(c, text, bytes);
-                } else {
-                    table->appendText(c, QString::fromUtf8(text, bytes));
+                if (!text && sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                    table->appendNull(c);
+                    continue;
                 }
+                const int bytes = sqlite3_column_bytes(stmt, c);
+                if (!table->appendAscii(c, text, bytes))
+                    table->appendText(c, QString::fromUtf8(text, bytes));
+            } else if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                table->appendNull(c);
             } else if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
                 // Asked for a double, the library converts each integer anew.
                 table->appendNumber(c, double(sqlite3_column_int64(stmt, c)));

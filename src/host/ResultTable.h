@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/AsciiText.h"
 #include "host/ColumnBuffer.h"
 #include "host/FieldDef.h"
 
@@ -108,18 +109,22 @@ public:
             m_num[col].push_back(value.toDouble());
     }
     // Text of bytes below 0x80 (as host text mostly is), widened straight
-    // into its column.
-    void appendAscii(int col, const char* text, qsizetype n)
+    // into its column; false, with nothing appended, for any other text.
+    bool appendAscii(int col, const char* text, qsizetype n)
     {
         const int w = m_width[col];
         if (w < 0 || n > w) {
+            if (!ascii::isAscii(text, n)) return false;
             appendText(col, QString::fromLatin1(text, n));
-            return;
+            return true;
         }
         char16_t* at = m_fixed[col].appendSpace(size_t(w));
-        for (qsizetype i = 0; i < n; ++i)
-            at[i] = char16_t(static_cast<unsigned char>(text[i]));
-        std::fill(at + n, at + w, u' ');
+        if (!ascii::widen(at, text, n)) {
+            m_fixed[col].dropBack(size_t(w));
+            return false;
+        }
+        ascii::fillBlanks(at + n, w - n);
+        return true;
     }
     // A number into a numeric column.
     void appendNumber(int col, double value) { m_num[col].push_back(value); }

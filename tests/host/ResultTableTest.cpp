@@ -116,3 +116,38 @@ TEST(ResultTableTest, CellsFromAnotherResultKeepHowTheHostStoresThem)
         EXPECT_EQ(view.number(1, 1), c.from + 1.0);
     }
 }
+
+// Host text read byte by byte into a fixed column: ASCII is widened and
+// padded (whole blocks at once), anything else is refused with nothing
+// appended, wherever its first non-ASCII byte is.
+TEST(ResultTableTest, AsciiTextIsWidenedAndPaddedAndOtherTextRefusedWhole)
+{
+    FieldDef wide;
+    wide.name = QStringLiteral("TEXT");
+    wide.type = FieldType::Char;
+    wide.width = 40;
+    wide.fixedWidth = true;
+    ResultTable t({wide});
+    const QByteArray letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+    int rows = 0;
+    for (const int length : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 40}) {
+        const QByteArray value = letters.left(length);
+        ASSERT_TRUE(t.appendAscii(0, value.constData(), value.size())) << length;
+        t.endRow();
+        EXPECT_EQ(t.text(rows++, 0), QString::fromLatin1(value).leftJustified(40)) << length;
+        for (const int at : {0, 7, 15, 16, 17, 31, 32}) {
+            if (at >= length) continue;
+            QByteArray other = value;
+            other[at] = char(0xC3); // the first byte of a UTF-8 letter
+            EXPECT_FALSE(t.appendAscii(0, other.constData(), other.size())) << length << at;
+        }
+    }
+    // Nothing of a refused value stayed: the next row is where it belongs.
+    ASSERT_TRUE(t.appendAscii(0, "LAST", 4));
+    t.endRow();
+    EXPECT_EQ(t.text(rows, 0), QStringLiteral("LAST").leftJustified(40));
+    // Longer than the column: kept whole when ASCII, refused otherwise.
+    const QByteArray longer = letters + "EFGH";
+    EXPECT_TRUE(t.appendAscii(0, longer.constData(), longer.size()));
+    EXPECT_FALSE(t.appendAscii(0, (longer + char(0xC3)).constData(), longer.size() + 1));
+}
