@@ -35,6 +35,26 @@ TEST(SqliteDialect, FindsTheQueriedTableForFieldWidths)
     EXPECT_TRUE(t.statements[0].endsWith("IMASUB, \"IMSUB#\" from \"CO01DATA\".\"U4ITMMR\""));
 }
 
+TEST(SqliteDialect, NamesTranslatedBeforeHoldOnlyWhileTheCatalogDoes)
+{
+    // More tables in turn than the names kept from statement to statement:
+    // each statement still finds its own table and quotes its own columns.
+    SqliteDialect d = dialect();
+    const QStringList tables = {"U4ITMMR", "U4ITHZD", "U4CDMSDOT", "U4CDMSXRF", "U4FLC", "U4DEPT"};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& table : tables) {
+            const auto t = d.translate("select cdepa#, Cdepa# from \"CO01DATA\".\"" + table + "\"");
+            ASSERT_NE(t.source, nullptr) << table.toStdString();
+            EXPECT_EQ(t.source->name, table);
+            EXPECT_EQ(t.statements[0],
+                      "select \"CDEPA#\", \"CDEPA#\" from \"CO01DATA\".\"" + table + "\"");
+        }
+    }
+    // The library gone: a name translated a moment ago is not found.
+    d.clear();
+    EXPECT_THROW(d.translate(QStringLiteral("Select * from \"CO01DATA\".\"U4ITHZD\"")), HostError);
+}
+
 TEST(SqliteDialect, LibraryNamesAreCaseSensitive)
 {
     try {

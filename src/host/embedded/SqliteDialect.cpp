@@ -155,7 +155,7 @@ QString typeName(FieldType t)
 
 void SqliteDialect::setLibrary(const QString& library, const std::vector<TableDef>& tables)
 {
-    m_lastName = {};
+    forgetNames();
     QHash<QString, TableDef>& lib = m_catalog[library];
     lib.clear();
     for (const TableDef& t : tables)
@@ -173,7 +173,7 @@ const TableDef* SqliteDialect::table(const QString& library, const QString& name
 void SqliteDialect::recordAlteredColumn(const QString& library, const QString& tableName,
                                         const ColumnDef& column)
 {
-    m_lastName = {};
+    forgetNames();
     auto lib = m_catalog.find(library);
     if (lib == m_catalog.end()) return;
     auto t = lib->find(tableName.toUpper());
@@ -241,7 +241,15 @@ SqliteDialect::Translation SqliteDialect::translate(const QString& db2Sql) const
                     while (k < n && isWordChar(sql[k]))
                         ++k;
                 }
-                if (sql.mid(i, k - i) != m_lastName.written) {
+                const QStringView written = sql.mid(i, k - i);
+                const LastName* name = nullptr;
+                for (const LastName& n : m_lastNames) {
+                    if (!n.written.isEmpty() && written == n.written) {
+                        name = &n;
+                        break;
+                    }
+                }
+                if (!name) {
                     const QString tableName = sql[j + 1] == QLatin1Char('"')
                                                   ? unquote(sql.mid(j + 1, k - j - 1).toString())
                                                   : sql.mid(j + 1, k - j - 1).toString().toUpper();
@@ -255,11 +263,13 @@ SqliteDialect::Translation SqliteDialect::translate(const QString& db2Sql) const
                     appendQuotedIdent(qualified, library);
                     qualified += QLatin1Char('.');
                     appendQuotedIdent(qualified, tableName);
-                    m_lastName = {sql.mid(i, k - i).toString(), qualified, library, tableName};
+                    LastName& slot = m_lastNames[m_nextName];
+                    m_nextName = (m_nextName + 1) % m_lastNames.size();
+                    slot = {written.toString(), qualified, library, tableName};
+                    name = &slot;
                 }
-                if (afterFrom && !result.source)
-                    result.source = table(m_lastName.library, m_lastName.table);
-                replace(i, k, m_lastName.qualified);
+                if (afterFrom && !result.source) result.source = table(name->library, name->table);
+                replace(i, k, name->qualified);
                 i = k;
             } else {
                 i = j;
@@ -273,7 +283,22 @@ SqliteDialect::Translation SqliteDialect::translate(const QString& db2Sql) const
             if (!afterFrom && word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
                 afterFrom = true;
             // Host column names may hold '#', which SQLite only takes quoted.
-            if (hash) replace(i, j, quoteIdent(word.toString().toUpper()));
+            if (hash) {
+                const QString* quoted = nullptr;
+                for (const auto& [asWritten, asQuoted] : m_hashNames) {
+                    if (word == asWritten) {
+                        quoted = &asQuoted;
+                        break;
+                    }
+                }
+                if (!quoted) {
+                    if (m_hashNames.size() >= 64) m_hashNames.clear(); // only a few are named
+                    m_hashNames.emplace_back(word.toString(),
+                                             quoteIdent(word.toString().toUpper()));
+                    quoted = &m_hashNames.back().second;
+                }
+                replace(i, j, *quoted);
+            }
             i = j;
         } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
             while (i < n && sql[i] != QLatin1Char('\n'))

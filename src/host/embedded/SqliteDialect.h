@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 namespace zelvaro {
@@ -32,7 +33,7 @@ public:
     void clear()
     {
         m_catalog.clear();
-        m_lastName = {};
+        forgetNames();
     }
     bool hasLibrary(const QString& library) const { return m_catalog.contains(library); }
     QStringList libraries() const { return m_catalog.keys(); }
@@ -62,15 +63,24 @@ private:
                                const QString& column, const QString& typeText) const;
 
     QHash<QString, QHash<QString, TableDef>> m_catalog;
-    // The last qualified table name translated (a run names one table in
-    // statement after statement), as written and as translated.
+    // The qualified table names translated last (a run names a few tables
+    // in turn, statement after statement), as written and as translated;
+    // forgotten whenever the catalog changes.
     struct LastName {
         QString written;
         QString qualified;
         QString library;
         QString table;
     };
-    mutable LastName m_lastName;
+    mutable std::array<LastName, 4> m_lastNames;
+    mutable size_t m_nextName = 0;
+    // Column names holding '#' as written and as SQLite takes them (quoted).
+    mutable std::vector<std::pair<QString, QString>> m_hashNames;
+    void forgetNames() const
+    {
+        m_lastNames = {};
+        m_hashNames.clear();
+    }
 };
 
 } // namespace zelvaro
