@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 #include "sources/DotList.h"
 #include "sources/agrian/AgrianLookup.h"
+#include "update/LinkPlan.h"
 #include "update/RunHistory.h"
 #include "update/RunLock.h"
 
@@ -62,29 +63,8 @@ struct UpdateRun::Tally {
     std::vector<NotUpdated> notWritten; // product IDs and why
     QSet<QString> notWrittenIds;
     std::vector<bool> reached; // by cross-reference table row: brought up to date
-    std::vector<int> winners;  // by cross-reference table row: the row of its item's last link
-    // The row whose link decides for the item of this one (itself when the
-    // plan did not see it).
-    int winnerOf(int row) const
-    {
-        return size_t(row) < winners.size() && winners[size_t(row)] >= 0 ? winners[size_t(row)]
-                                                                         : row;
-    }
-    // By cross-reference table row: its item's row in the item master
-    // view's result `itemTable` (-1: none there), found by the plan.
-    std::vector<int> itemRows;
-    std::shared_ptr<const ResultTable> itemTable;
-    int itemTableRows = 0;
-    // That row, while the view holds the result it was found in.
-    int itemRowOf(int row, const MemoryView& items) const
-    {
-        if (size_t(row) >= itemRows.size() || !itemTable || items.table() != itemTable ||
-            itemTable->rowCount() != itemTableRows)
-            return HazardUpdate::ItemRowUnknown;
-        return itemRows[size_t(row)];
-    }
-    QStringList linkedTwice;
-    QSet<QString> named; // trimmed items named under "Items not updated"
+    LinkPlan plan;             // which links decide, the items linked twice, the items' rows
+    QSet<QString> named;       // trimmed items named under "Items not updated"
     std::vector<NotUpdated> notUpdated;
     QSet<QString> cutSeen;
     QStringList cut;
@@ -276,78 +256,11 @@ void UpdateRun::lookUpProducts(RunUi& ui, Lookups& lookups, Tally& tally)
 
 void UpdateRun::planLinks(Tally& tally)
 {
-    // Each item's last link in cross-reference order decides its values; an
-    // item linked to several products is named.
     MemoryView& xref = m_session.xrefView;
     xref.setIndexFields({Xref, XrefItem});
-    const ResultTable& t = *xref.table();
-    const int itemCol = t.fieldIndex(XrefItem);
-    const int idCol = t.fieldIndex(Xref);
-    // The links in cross-reference order, grouped by item (sorted, not
-    // hashed: a text view a link, no copy).
-    struct Link {
-        QStringView item;
-        int index;
-    };
-    std::vector<Link> links;
-    links.reserve(size_t(xref.recordCount()));
-    for (int i = 0; i < xref.recordCount(); ++i)
-        links.push_back({trimmedView(t.textView(xref.rowAt(i), itemCol)), i});
-    // In the order the host compares item numbers (as the item master view
-    // is sorted), so that both are walked side by side below.
-    std::stable_sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
-        return compareBlankPadded(a.item, b.item) < 0;
-    });
-    tally.winners.assign(size_t(t.rowCount()), -1);
-    // Each linked item's item master row, found in one walk of the item
-    // master view in its order instead of a search an item. An item wider
-    // than the view's key is left to the search (it looks up the item cut
-    // to the key, as the host would compare it).
-    MemoryView& items = m_session.itemNumberView;
-    const bool walkItems =
-        items.isOpen() && items.indexFields().size() == 1 &&
-        items.indexFields().front().compare(QStringLiteral("IMPROD"), Qt::CaseInsensitive) == 0;
-    tally.itemRows.assign(size_t(t.rowCount()), HazardUpdate::ItemRowUnknown);
-    tally.itemTable = walkItems ? items.table() : nullptr;
-    tally.itemTableRows = walkItems ? tally.itemTable->rowCount() : 0;
-    const int itemKeyCol = walkItems ? items.fieldIndex(QStringLiteral("IMPROD")) : -1;
-    const int itemKeyWidth = walkItems ? items.fieldWidth(itemKeyCol) : 0;
-    int itemAt = 0;
-    std::vector<int> twiceAt; // where an item is first seen linked to another product
-    for (size_t first = 0; first < links.size();) {
-        size_t end = first + 1;
-        while (end < links.size() && links[end].item == links[first].item)
-            ++end;
-        if (walkItems && (itemKeyWidth <= 0 || links[first].item.size() <= itemKeyWidth)) {
-            const ResultTable& it = *tally.itemTable;
-            const QStringView item = links[first].item;
-            while (itemAt < items.recordCount() &&
-                   compareBlankPadded(it.textView(items.rowAt(itemAt), itemKeyCol), item) < 0)
-                ++itemAt;
-            const int row =
-                itemAt < items.recordCount() &&
-                        compareBlankPadded(it.textView(items.rowAt(itemAt), itemKeyCol), item) == 0
-                    ? items.rowAt(itemAt)
-                    : -1;
-            for (size_t k = first; k < end; ++k)
-                tally.itemRows[size_t(xref.rowAt(links[k].index))] = row;
-        }
-        const int winner = xref.rowAt(links[end - 1].index);
-        for (size_t k = first; k < end; ++k)
-            tally.winners[size_t(xref.rowAt(links[k].index))] = winner;
-        for (size_t k = first + 1; k < end; ++k) {
-            if (trimmedView(t.textView(xref.rowAt(links[k].index), idCol)) !=
-                trimmedView(t.textView(xref.rowAt(links[k - 1].index), idCol))) {
-                twiceAt.push_back(links[k].index);
-                break;
-            }
-        }
-        first = end;
-    }
-    std::sort(twiceAt.begin(), twiceAt.end());
-    for (const int i : twiceAt)
-        tally.linkedTwice << t.text(xref.rowAt(i), itemCol);
-    tally.reached.assign(size_t(t.rowCount()), false);
+    tally.plan =
+        LinkPlan(xref, xref.fieldIndex(XrefItem), xref.fieldIndex(Xref), m_session.itemNumberView);
+    tally.reached.assign(size_t(xref.table()->rowCount()), false);
 }
 
 void UpdateRun::noteItem(Tally& tally, HazardUpdate& hazard, const QString& item,
@@ -593,7 +506,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
             stopIfAsked();
             const QString item = xref.currentTextView(xrefItemCol).toString();
             const int first = xref.currentRow();
-            const int winner = tally.winnerOf(first);
+            const int winner = tally.plan.winnerOf(first);
             bool reached = false;
             if (agrian && lookups.installed() && !lookedUp) {
                 // Without the service's values the item keeps its hazard
@@ -604,7 +517,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
             } else {
                 const HazardUpdate::Outcome done =
                     hazard.apply(item, itemText, itemEpa, itemMaker, itemPlacard,
-                                 tally.itemRowOf(first, m_session.itemNumberView));
+                                 tally.plan.itemRowOf(first, m_session.itemNumberView));
                 noteItem(tally, hazard, item, done);
                 reached = done == HazardUpdate::Outcome::Added ||
                           done == HazardUpdate::Outcome::Updated ||
@@ -659,7 +572,7 @@ void UpdateRun::completionPass(HazardUpdate& hazard, Tally& tally)
         if (tally.reached[size_t(row)]) continue;
         const QString item = t.text(row, itemCol);
         const QString key = trimmed(item);
-        if (tally.winnerOf(row) != row) continue;       // another link decides
+        if (tally.plan.winnerOf(row) != row) continue;  // another link decides
         if (tally.refusedItems.contains(key)) continue; // named when refused
         if (!dot.findKey({t.text(row, nameCol), t.text(row, idCol)})) {
             tally.name(item, QStringLiteral("no DOT row for product %1 (%2)")
@@ -671,7 +584,7 @@ void UpdateRun::completionPass(HazardUpdate& hazard, Tally& tally)
             hazard.apply(item, dot.text(QStringLiteral("CDDOTTXT")),
                          dot.text(QStringLiteral("CDEPA#")), dot.text(QStringLiteral("CDMANF")),
                          padToWidth(dot.text(QStringLiteral("CDPLAC")), placardWidth),
-                         tally.itemRowOf(row, m_session.itemNumberView));
+                         tally.plan.itemRowOf(row, m_session.itemNumberView));
         noteItem(tally, hazard, item, done);
         if (done == HazardUpdate::Outcome::NoDotText)
             tally.name(item, QStringLiteral("the DOT row of product %1 holds no DOT text")
@@ -754,7 +667,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         m_report.notUpdated = tally.notUpdated;
         m_report.itemsNotUpdated = int(tally.notUpdated.size());
         m_report.productsNotWritten = tally.notWritten;
-        m_report.linkedTwice = tally.linkedTwice;
+        m_report.linkedTwice = tally.plan.linkedTwice();
         m_report.textCut = tally.cut;
         m_counters.dotUpdated = m_report.dotUpdated;
         m_counters.hazardAdded = m_report.hazardAdded;
