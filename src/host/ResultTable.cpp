@@ -151,17 +151,12 @@ void ResultTable::setText(int row, int col, QStringView value)
 
 void ResultTable::setValue(int row, int col, const QVariant& value)
 {
+    if (m_fields[col].isText()) {
+        setText(row, col, value.toString());
+        return;
+    }
     if (!m_irregular.isEmpty()) m_irregular.remove(cellKey(row, col));
-    if (m_width[col] >= 0) {
-        const QString t = value.toString();
-        const int w = m_width[col];
-        char16_t* dst = m_fixed[col].data() + size_t(row) * size_t(w);
-        for (int i = 0; i < w; ++i)
-            dst[i] = i < t.size() ? t.at(i).unicode() : u' ';
-    } else if (m_fields[col].isText())
-        m_text[col][row] = value.toString();
-    else
-        m_num[col][row] = value.toDouble();
+    m_num[col][row] = value.toDouble();
 }
 
 } // namespace zelvaro
