@@ -1,5 +1,6 @@
 #include "common/ChangeReport.h"
 
+#include "common/AsciiText.h"
 #include "common/RunClock.h"
 #include "common/Text.h"
 
@@ -78,6 +79,16 @@ char* writeField(char* dst, QStringView value, const FieldShape& f)
     return dst;
 }
 
+// Writes a field at dst and returns its end. Plain ASCII without a comma,
+// quote or line break (nearly every value) is narrowed in one pass; anything
+// else is measured and written again from the start.
+char* writeAnyField(char* dst, QStringView value)
+{
+    const qsizetype n = value.size();
+    if (ascii::narrowUntil(dst, value.utf16(), n, u'"', u',', u'\n', u'\r') == n) return dst + n;
+    return writeField(dst, value, shapeOf(value));
+}
+
 // Appends one line; `keyAt` and `keySize` get where its key field is in
 // `out` (as written: quoted when it holds a comma).
 void appendLine(QByteArray& out, QStringView table, QStringView key, QStringView column,
@@ -86,32 +97,35 @@ void appendLine(QByteArray& out, QStringView table, QStringView key, QStringView
 {
     static const char* const kinds[] = {"added", "changed", "deleted", "note"};
     const QStringView fields[] = {table, key, column, oldValue, newValue, cut};
-    FieldShape shapes[6];
     const qsizetype kindSize = qsizetype(qstrlen(kinds[int(kind)]));
-    qsizetype size = kindSize + 6 + 2; // six commas, CR LF
-    for (int i = 0; i < 6; ++i) {
-        shapes[i] = shapeOf(fields[i]);
-        size += shapes[i].bytes;
-    }
-    // One growth a line (the buffer doubles, so lines are not copied again
-    // and again).
+    // Room for the longest the line can be: a UTF-16 unit takes at most
+    // three bytes (a doubled quote two), a quoted field two more.
+    qsizetype room = kindSize + 6 + 2; // six commas, CR LF
+    for (const QStringView f : fields)
+        room += 3 * f.size() + 2;
+    // One growth a line at most (the buffer doubles, so lines are not
+    // copied again and again).
     const qsizetype at = out.size();
-    if (out.capacity() < at + size) out.reserve(qMax(2 * out.capacity(), at + size + 65536));
-    out.resize(at + size);
-    char* dst = out.data() + at;
-    *keySize = shapes[1].bytes;
+    if (out.capacity() < at + room) out.reserve(qMax(2 * out.capacity(), at + room + 65536));
+    out.resize(at + room);
+    char* const begin = out.data();
+    char* dst = begin + at;
     for (int i = 0; i < 5; ++i) {
-        if (i == 1) *keyAt = dst - out.constData();
-        dst = writeField(dst, fields[i], shapes[i]);
+        char* const start = dst;
+        dst = writeAnyField(dst, fields[i]);
+        if (i == 1) {
+            *keyAt = start - begin;
+            *keySize = dst - start;
+        }
         *dst++ = ',';
     }
     memcpy(dst, kinds[int(kind)], size_t(kindSize));
     dst += kindSize;
     *dst++ = ',';
-    dst = writeField(dst, cut, shapes[5]);
+    dst = writeAnyField(dst, cut);
     *dst++ = '\r';
     *dst++ = '\n';
-    Q_ASSERT(dst == out.constData() + out.size());
+    out.resize(dst - begin);
 }
 
 // The fields of one CSV record starting at `i`; `i` ends after its line

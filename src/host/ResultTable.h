@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/AsciiText.h"
+#include "common/AsciiText.h"
 #include "host/ColumnBuffer.h"
 #include "host/FieldDef.h"
 

@@ -31,6 +31,16 @@ TEST(ChangeReport, ReportsRoundTripEveryValueAsRfc4180)
          "U4CDMSDOT,P1,CDDOTTXT,\"Grün, 5\"\" Düse\",,changed,\r\n"},
         {"trailing blanks dropped", "ABC   ", " ABD  ",
          "U4CDMSDOT,P1,CDDOTTXT,ABC, ABD,changed,\r\n"},
+        // Long values are narrowed in blocks: what needs quotes or UTF-8
+        // may come after whole blocks of plain text.
+        {"long, comma late", "UN1993 FLAMMABLE LIQUIDS N.O.S., 3, PG III",
+         "UN1993 FLAMMABLE LIQUIDS N.O.S. 3 PG III",
+         "U4CDMSDOT,P1,CDDOTTXT,\"UN1993 FLAMMABLE LIQUIDS N.O.S., 3, PG III\","
+         "UN1993 FLAMMABLE LIQUIDS N.O.S. 3 PG III,changed,\r\n"},
+        {"long, quote and non-ASCII late", "NOT REGULATED 2.5 GAL JUG \"BLUE\"",
+         "NOT REGULATED 2.5 GAL JUG BLAU GRÜN",
+         "U4CDMSDOT,P1,CDDOTTXT,\"NOT REGULATED 2.5 GAL JUG \"\"BLUE\"\"\","
+         "NOT REGULATED 2.5 GAL JUG BLAU GRÜN,changed,\r\n"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 
 #include <QRegularExpression>
+#include <array>
 
 namespace zelvaro {
 
@@ -16,15 +17,21 @@ struct Token {
     QString text;
 };
 
-bool isWordChar(QChar c)
+// Statements are ASCII but for their values: those characters are decided
+// by a table, without asking the Unicode tables (every character of a
+// statement outside its values passes here).
+constexpr std::array<bool, 128> AsciiWordChars = [] {
+    std::array<bool, 128> t{};
+    for (int u = 0; u < 128; ++u)
+        t[size_t(u)] = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                       u == '_' || u == '#' || u == '$' || u == '@';
+    return t;
+}();
+
+inline bool isWordChar(QChar c)
 {
-    // Statements are ASCII but for their values: those characters are
-    // decided without asking the Unicode tables.
     const char16_t u = c.unicode();
-    if (u < 0x80)
-        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-               u == u'_' || u == u'#' || u == u'$' || u == u'@';
-    return c.isLetterOrNumber();
+    return u < 0x80 ? AsciiWordChars[u] : c.isLetterOrNumber();
 }
 
 std::vector<Token> tokenize(const QString& sql)

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZELVARO_ASCII_SSE2 1
+#endif
+
+// Widening host text into fixed-width UTF-16 columns, and narrowing values
+// into the lines of the change report: every character value of every row
+// read, and every value a run changes, passes here, so whole blocks are
+// converted and checked at once where the processor allows (every x86-64
+// one does).
+namespace zelvaro::ascii {
+
+// Widens n bytes into dst; false when a byte is not ASCII (dst then holds
+// nothing useful).
+inline bool widen(char16_t* dst, const char* src, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef ZELVARO_ASCII_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(bytes) != 0) return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(src[i]);
+        if (b >= 0x80) return false;
+        dst[i] = char16_t(b);
+    }
+    return true;
+}
+
+// Whether n bytes are all ASCII.
+inline bool isAscii(const char* src, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, src + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(src[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
+// n blanks from dst on: the padding of a value shorter than its column.
+inline void fillBlanks(char16_t* dst, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef ZELVARO_ASCII_SSE2
+    const __m128i blanks = _mm_set1_epi16(0x20);
+    for (; i + 8 <= n; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blanks);
+#endif
+    for (; i < n; ++i)
+        dst[i] = u' ';
+}
+
+// Narrows UTF-16 into bytes while each unit is ASCII and none of the four
+// stop characters; returns how many units were narrowed (n when all were).
+inline qsizetype narrowUntil(char* dst, const char16_t* src, qsizetype n, char16_t stop0,
+                             char16_t stop1, char16_t stop2, char16_t stop3)
+{
+    qsizetype i = 0;
+#ifdef ZELVARO_ASCII_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i s0 = _mm_set1_epi16(short(stop0));
+    const __m128i s1 = _mm_set1_epi16(short(stop1));
+    const __m128i s2 = _mm_set1_epi16(short(stop2));
+    const __m128i s3 = _mm_set1_epi16(short(stop3));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, high), zero);
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, s0), _mm_cmpeq_epi16(units, s1)),
+                         _mm_or_si128(_mm_cmpeq_epi16(units, s2), _mm_cmpeq_epi16(units, s3)));
+        if (_mm_movemask_epi8(_mm_andnot_si128(stops, ascii)) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t u = src[i];
+        if (u >= 0x80 || u == stop0 || u == stop1 || u == stop2 || u == stop3) return i;
+        dst[i] = char(u);
+    }
+    return n;
+}
+
+} // namespace zelvaro::ascii
