@@ -52,7 +52,6 @@ void MemoryView::close()
     m_orderValid = false;
     m_orderInVisible = false;
     m_visible.clear();
-    ++m_visibleVersion;
     m_current = -1;
     m_eof = m_bof = true;
     Q_EMIT reset();
@@ -120,7 +119,6 @@ void MemoryView::rebuild()
     }
     m_orderInVisible = false;
     m_visible.clear();
-    ++m_visibleVersion;
     if (!m_table) {
         Q_EMIT reset();
         return;
@@ -465,30 +463,6 @@ int MemoryView::lowerBound(const QVariantList& values) const
     if (last >= 0 && last <= n && (last == n || !less(m_visible[size_t(last)], key)) &&
         (last == 0 || less(m_visible[size_t(last - 1)], key)))
         return last;
-    // Searched often, the rows' prefixes decide most steps without
-    // touching the table.
-    const SearchPrefixes* prefixes =
-        k > 0 && t.fields()[m_indexCols[0]].isText()
-            ? m_prefixes.forSearch(t, m_indexCols[0], m_visible, m_visibleVersion)
-            : nullptr;
-    SearchPrefixes::Prefix keyPrefix;
-    if (prefixes && SearchPrefixes::prefixOf(key.text[0], &keyPrefix)) {
-        int first = 0;
-        int count = n;
-        while (count > 0) {
-            const int step = count / 2;
-            const int mid = first + step;
-            const int c = prefixes->at(mid).compare(keyPrefix);
-            if (c < 0 || (c == 0 && less(m_visible[size_t(mid)], key))) {
-                first = mid + 1;
-                count -= step + 1;
-            } else {
-                count = step;
-            }
-        }
-        m_lastLowerBound = first;
-        return first;
-    }
     m_lastLowerBound =
         int(std::lower_bound(m_visible.begin(), m_visible.end(), key, less) - m_visible.begin());
     return m_lastLowerBound;
@@ -658,10 +632,6 @@ void MemoryView::mergeRows(const ResultTable& rows, const QStringList& keyFields
         // Models must hear of an insertion before it happens.
         Q_EMIT rowsAboutToBeInserted(index, index);
         m_visible.insert(m_visible.begin() + index, newRow);
-        ++m_visibleVersion;
-        if (!m_indexCols.empty() && m_owned->fields()[m_indexCols[0]].isText())
-            m_prefixes.insert(*m_owned, m_indexCols[0], index, newRow, m_visibleVersion - 1,
-                              m_visibleVersion);
         if (m_current >= index) ++m_current;
         Q_EMIT rowsInserted(index, index);
         if (firstIndex < 0) firstIndex = index;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "host/ResultTable.h"
-#include "host/SearchPrefixes.h"
 
 #include <QObject>
 #include <QStringList>
@@ -169,8 +168,6 @@ private:
     quint64 m_filterRowsOf = 0; // the serial of the result they are of
     bool m_filtered = false;
     mutable int m_lastLowerBound = -1; // the last lowerBound's answer
-    quint64 m_visibleVersion = 0;      // counts the changes of m_visible
-    mutable SearchPrefixes m_prefixes; // of the first index column, for lowerBound
     // How mergeRows last matched a result's columns to the view's.
     struct MergeLayout {
         const ResultTable* rows = nullptr;

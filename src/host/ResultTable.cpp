@@ -6,7 +6,7 @@ namespace zelvaro {
 
 ResultTable::ResultTable(std::vector<FieldDef> fields)
     : m_fields(std::move(fields)), m_width(m_fields.size(), -1), m_fixed(m_fields.size()),
-      m_text(m_fields.size()), m_num(m_fields.size()), m_writes(m_fields.size(), 0)
+      m_text(m_fields.size()), m_num(m_fields.size())
 {
     for (size_t c = 0; c < m_fields.size(); ++c) {
         if (m_fields[c].isText() && m_fields[c].fixedWidth && m_fields[c].width > 0)
@@ -22,8 +22,8 @@ quint64 ResultTable::Serial::next()
 
 ResultTable::ResultTable(const ResultTable& other, qint64 spareRows)
     : m_fields(other.m_fields), m_width(other.m_width), m_fixed(m_fields.size()),
-      m_text(other.m_text), m_num(m_fields.size()), m_writes(other.m_writes),
-      m_irregular(other.m_irregular), m_rows(other.m_rows)
+      m_text(other.m_text), m_num(m_fields.size()), m_irregular(other.m_irregular),
+      m_rows(other.m_rows)
 {
     m_serial.value = other.m_serial.value;
     const auto rows = size_t(m_rows) + size_t(qMax<qint64>(0, spareRows));
@@ -135,7 +135,6 @@ void ResultTable::setValueFrom(int row, int col, const ResultTable& other, int o
 
 void ResultTable::setText(int row, int col, QStringView value)
 {
-    ++m_writes[size_t(col)];
     if (!m_irregular.isEmpty()) m_irregular.remove(cellKey(row, col));
     if (m_width[col] >= 0) {
         const size_t w = size_t(m_width[col]);
@@ -156,7 +155,6 @@ void ResultTable::setValue(int row, int col, const QVariant& value)
         setText(row, col, value.toString());
         return;
     }
-    ++m_writes[size_t(col)];
     if (!m_irregular.isEmpty()) m_irregular.remove(cellKey(row, col));
     m_num[col][row] = value.toDouble();
 }

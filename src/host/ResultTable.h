@@ -34,10 +34,6 @@ public:
     // on columns written in place (the run writes IMASUB; filters read
     // IMDESC, IMFLCD and IMDEPT).
     quint64 serial() const { return m_serial.value; }
-    // How many times cells of a column were written in place (appended
-    // rows do not count): what was worked out from a column's values
-    // holds while this stays.
-    quint64 writesTo(int col) const { return m_writes[size_t(col)]; }
 
     const std::vector<FieldDef>& fields() const { return m_fields; }
     int fieldCount() const { return int(m_fields.size()); }
@@ -189,7 +185,6 @@ private:
     std::vector<TextColumn> m_fixed;          // fixed-width character columns
     std::vector<std::vector<QString>> m_text; // other character columns
     std::vector<NumberColumn> m_num;          // per column; empty for character fields
-    std::vector<quint64> m_writes;            // per column: cells written in place
     // Cells stored otherwise than shown: NULL (no value) or a text longer
     // than its column (the whole text). Rare: empty on a sound host.
     struct Stored {

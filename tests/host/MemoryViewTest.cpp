@@ -252,7 +252,7 @@ TEST_P(MemoryViewTest, OrderAndSearchesMatchThePaddedComparisonOnAwkwardKeys)
     std::vector<QVariantList> rows;
     for (int i = 0; i < 300; ++i)
         rows.push_back(
-            {QString::number(1000 + i), stems[(i * 5) % stems.size()].left(30), 10, 100, "", ""});
+            {QString::number(1000 + i), stems[(i * 7) % stems.size()].left(30), 10, 100, "", ""});
     m_home->insert(m_library, "U4ITMMR", rows);
     MemoryView v("ItemData", m_query, {"IMDESC", "IMPROD"});
     v.open();
@@ -265,14 +265,10 @@ TEST_P(MemoryViewTest, OrderAndSearchesMatchThePaddedComparisonOnAwkwardKeys)
             << i;
     }
     // Every search finds what a comparison of every row would: keys that
-    // share their first characters, shorter keys, and keys not there. Each
-    // check is made several times: a view searched often searches by its
-    // rows' prefixes, and must answer as before, after rows were merged
-    // in, and after a key was written in place.
+    // share their first characters, shorter keys, and keys not there.
     auto firstNotBelow = [&](const QString& desc) {
-        const ResultTable& now = *v.table();
         int i = 0;
-        while (i < v.recordCount() && compareBlankPadded(now.textView(v.rowAt(i), 1), desc) < 0)
+        while (i < v.recordCount() && compareBlankPadded(t.textView(v.rowAt(i), 1), desc) < 0)
             ++i;
         return i;
     };
@@ -282,45 +278,20 @@ TEST_P(MemoryViewTest, OrderAndSearchesMatchThePaddedComparisonOnAwkwardKeys)
            << "SEED CORN HYBRID"
            << "B"
            << "ZZZ";
-    auto searchesAgree = [&](const char* stage) {
-        const ResultTable& now = *v.table();
-        for (int round = 0; round < 3; ++round) {
-            for (const QString& desc : probes) {
-                const QString key = desc.left(30);
-                const int expected = firstNotBelow(key);
-                v.findNearest({key});
-                EXPECT_EQ(v.currentIndex(), qMin(expected, v.recordCount() - 1))
-                    << stage << ": " << key.toStdString();
-                const bool there = expected < v.recordCount() &&
-                                   compareBlankPadded(now.textView(v.rowAt(expected), 1), key) == 0;
-                EXPECT_EQ(v.rowOfKey({key}), there ? v.rowAt(expected) : -1)
-                    << stage << ": " << key.toStdString();
-            }
-            for (int i = round; i < v.recordCount(); i += 37) {
-                const int row = v.rowAt(i);
-                ASSERT_TRUE(v.findKey({now.text(row, 1), now.text(row, 0)})) << stage << ": " << i;
-                EXPECT_EQ(v.currentIndex(), i) << stage;
-            }
-        }
-    };
-    searchesAgree("as read");
-
-    m_conn.execute("INSERT INTO \"CO01DATA\".\"U4ITMMR\" (IMPROD, IMDESC) VALUES"
-                   "('0999', 'SEED CORN HYBRID P1197AM 105DA'), ('2000', 'SEED CORN HYBRID P1'), "
-                   "('2001', ' '), ('2002', 'SEED CORN HYBRID P1197AM 105DB')");
-    v.mergeRows(*m_query.fetchWhere("IMPROD IN ('0999', '2000', '2001', '2002')"),
-                {"IMDESC", "IMPROD"});
-    probes << "SEED CORN HYBRID P1"
-           << "SEED CORN HYBRID P1197AM 105DB";
-    searchesAgree("merged");
-
-    // The last row's key made longer in place: it stays last.
-    const int lastRow = v.rowAt(v.recordCount() - 1);
-    const QString longer = v.table()->textView(lastRow, 1).trimmed().toString() + "Z";
-    ASSERT_TRUE(v.setFieldOfRow(lastRow, 1, longer));
-    probes << longer;
-    searchesAgree("written");
-    EXPECT_EQ(v.rowOfKey({longer}), lastRow);
+    for (const QString& desc : probes) {
+        const QString key = desc.left(30);
+        const int expected = firstNotBelow(key);
+        v.findNearest({key});
+        EXPECT_EQ(v.currentIndex(), qMin(expected, v.recordCount() - 1)) << key.toStdString();
+        const bool there = expected < v.recordCount() &&
+                           compareBlankPadded(t.textView(v.rowAt(expected), 1), key) == 0;
+        EXPECT_EQ(v.rowOfKey({key}), there ? v.rowAt(expected) : -1) << key.toStdString();
+    }
+    for (int i = 0; i < v.recordCount(); i += 97) {
+        const int row = v.rowAt(i);
+        ASSERT_TRUE(v.findKey({t.text(row, 1), t.text(row, 0)})) << i;
+        EXPECT_EQ(v.currentIndex(), i);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, MemoryViewTest, ::testing::Values(Route::Embedded, Route::Odbc),
