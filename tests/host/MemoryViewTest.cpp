@@ -252,7 +252,7 @@ TEST_P(MemoryViewTest, OrderAndSearchesMatchThePaddedComparisonOnAwkwardKeys)
     std::vector<QVariantList> rows;
     for (int i = 0; i < 300; ++i)
         rows.push_back(
-            {QString::number(1000 + i), stems[(i * 7) % stems.size()].left(30), 10, 100, "", ""});
+            {QString::number(1000 + i), stems[(i * 5) % stems.size()].left(30), 10, 100, "", ""});
     m_home->insert(m_library, "U4ITMMR", rows);
     MemoryView v("ItemData", m_query, {"IMDESC", "IMPROD"});
     v.open();
