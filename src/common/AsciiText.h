@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -8,11 +9,11 @@
 #define ZELVARO_ASCII_SSE2 1
 #endif
 
-// Widening host text into fixed-width UTF-16 columns, and narrowing values
-// into the lines of the change report: every character value of every row
-// read, and every value a run changes, passes here, so whole blocks are
-// converted and checked at once where the processor allows (every x86-64
-// one does).
+// Widening host text into fixed-width UTF-16 columns, narrowing values into
+// the lines of the change report, and the blanks that pad fixed-width
+// values: every character value of every row read, and every value a run
+// compares or changes, passes here, so whole blocks are converted and
+// checked at once where the processor allows (every x86-64 one does).
 namespace zelvaro::ascii {
 
 // Widens n bytes into dst; false when a byte is not ASCII (dst then holds
@@ -92,6 +93,61 @@ inline qsizetype narrowUntil(char* dst, const char16_t* src, qsizetype n, char16
         const char16_t u = src[i];
         if (u >= 0x80 || u == stop0 || u == stop1 || u == stop2 || u == stop3) return i;
         dst[i] = char(u);
+    }
+    return n;
+}
+
+// The length of n UTF-16 units without their trailing blanks (a 320-wide
+// column holding a 100-character text ends in 220).
+inline qsizetype lengthWithoutTrailingBlanks(const char16_t* s, qsizetype n)
+{
+#ifdef ZELVARO_ASCII_SSE2
+    const __m128i blanks = _mm_set1_epi16(0x20);
+    for (; n >= 8; n -= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
+        const unsigned notBlank =
+            ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, blanks))) & 0xFFFFu;
+        if (notBlank != 0) return n - 8 + (std::bit_width(notBlank) - 1) / 2 + 1;
+    }
+#endif
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    return n;
+}
+
+// Where the first of n units of a and b differ; n when none does.
+inline qsizetype firstDifference(const char16_t* a, const char16_t* b, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef ZELVARO_ASCII_SSE2
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))) & 0xFFFFu;
+        if (differ != 0) return i + std::countr_zero(differ) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (a[i] != b[i]) return i;
+    }
+    return n;
+}
+
+// The first unit from `from` on that is not a blank; n when none is.
+inline qsizetype firstNotBlank(const char16_t* s, qsizetype from, qsizetype n)
+{
+    qsizetype i = from;
+#ifdef ZELVARO_ASCII_SSE2
+    const __m128i blanks = _mm_set1_epi16(0x20);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned notBlank =
+            ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, blanks))) & 0xFFFFu;
+        if (notBlank != 0) return i + std::countr_zero(notBlank) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] != u' ') return i;
     }
     return n;
 }

@@ -22,15 +22,6 @@ const QStringList OldHeader{QStringLiteral("table"), QStringLiteral("key"),
 // Lines written to the file at a time: a killed run loses at most these.
 constexpr size_t FlushLines = 32;
 
-// Without its trailing blanks.
-QStringView rtrimmed(QStringView text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.left(n);
-}
-
 // How a field goes into a line.
 struct FieldShape {
     bool ascii = true;
@@ -332,32 +323,32 @@ int ChangeReport::changedRows() const
 void ChangeReport::recordChanged(QStringView table, QStringView key, QStringView column,
                                  QStringView oldValue, QStringView newValue, QStringView cut)
 {
-    const QStringView before = rtrimmed(oldValue);
-    const QStringView after = rtrimmed(newValue);
+    const QStringView before = rtrimmedView(oldValue);
+    const QStringView after = rtrimmedView(newValue);
     if (before == after) {
         if (!cut.isEmpty()) recordNote(table, key, column, newValue, cut);
         return;
     }
-    add(table, rtrimmed(key), column, before, after, Kind::Changed, cut);
+    add(table, rtrimmedView(key), column, before, after, Kind::Changed, cut);
 }
 
 void ChangeReport::recordDeleted(QStringView table, QStringView key, QStringView column,
                                  QStringView value)
 {
-    add(table, rtrimmed(key), column, rtrimmed(value), {}, Kind::Deleted, {});
+    add(table, rtrimmedView(key), column, rtrimmedView(value), {}, Kind::Deleted, {});
 }
 
 void ChangeReport::recordAdded(QStringView table, QStringView key, QStringView column,
                                QStringView value, QStringView cut)
 {
-    add(table, rtrimmed(key), column, {}, rtrimmed(value), Kind::Added, cut);
+    add(table, rtrimmedView(key), column, {}, rtrimmedView(value), Kind::Added, cut);
 }
 
 void ChangeReport::recordNote(QStringView table, QStringView key, QStringView column,
                               QStringView value, QStringView cut)
 {
-    const QStringView v = rtrimmed(value);
-    add(table, rtrimmed(key), column, v, v, Kind::Note, cut);
+    const QStringView v = rtrimmedView(value);
+    add(table, rtrimmedView(key), column, v, v, Kind::Note, cut);
 }
 
 int ChangeReport::rows(const QString& table, Kind kind) const

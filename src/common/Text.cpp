@@ -81,9 +81,7 @@ QString upperAscii(const QString& text)
 
 QString rtrimBlanks(const QString& text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
+    const qsizetype end = rtrimmedView(text).size();
     return end == text.size() ? text : text.left(end);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/AsciiText.h"
+
 #include <QString>
 
 namespace zelvaro {
@@ -32,16 +34,23 @@ inline int compareBlankPadded(QStringView a, QStringView b)
     const qsizetype n = qMin(a.size(), b.size());
     const char16_t* pa = a.utf16();
     const char16_t* pb = b.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
+    const qsizetype i = ascii::firstDifference(pa, pb, n);
+    if (i < n) return pa[i] < pb[i] ? -1 : 1;
+    if (a.size() > n) {
+        const qsizetype j = ascii::firstNotBlank(pa, n, a.size());
+        if (j < a.size()) return pa[j] < u' ' ? -1 : 1;
     }
-    for (qsizetype i = n; i < a.size(); ++i) {
-        if (pa[i] != u' ') return pa[i] < u' ' ? -1 : 1;
-    }
-    for (qsizetype i = n; i < b.size(); ++i) {
-        if (pb[i] != u' ') return u' ' < pb[i] ? -1 : 1;
+    if (b.size() > n) {
+        const qsizetype j = ascii::firstNotBlank(pb, n, b.size());
+        if (j < b.size()) return u' ' < pb[j] ? -1 : 1;
     }
     return 0;
+}
+
+// Without its trailing blanks: a view into the text, no copy.
+inline QStringView rtrimmedView(QStringView text)
+{
+    return text.first(ascii::lengthWithoutTrailingBlanks(text.utf16(), text.size()));
 }
 
 // The text without trailing blanks.

@@ -1,5 +1,7 @@
 #include "host/ResultTable.h"
 
+#include "common/Text.h"
+
 #include <atomic>
 
 namespace zelvaro {
@@ -93,12 +95,7 @@ QString ResultTable::displayText(int row, int col) const
 
 bool ResultTable::sameAsStored(int row, int col, QStringView value) const
 {
-    auto rtrim = [](QStringView v) {
-        qsizetype n = v.size();
-        while (n > 0 && v[n - 1] == u' ')
-            --n;
-        return v.left(n);
-    };
+    const auto rtrim = rtrimmedView;
     if (!m_irregular.isEmpty()) {
         const auto it = m_irregular.constFind(cellKey(row, col));
         if (it != m_irregular.constEnd()) {

@@ -343,10 +343,8 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
         auto stored = [&](int col, const QString& listed) {
             if (!exists) return listed;
             QString holder;
-            QStringView v = dot.table()->displayView(dot.currentRow(), col, &holder);
-            while (!v.isEmpty() && v.back() == u' ')
-                v.chop(1);
-            return v.toString();
+            return rtrimmedView(dot.table()->displayView(dot.currentRow(), col, &holder))
+                .toString();
         };
         const QString storedId = stored(idCol, id);
         const QString storedName = stored(nameCol, name);

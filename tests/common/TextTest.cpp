@@ -58,4 +58,46 @@ TEST(Text, QuotingTrimmingAndBlankPaddedComparison)
     }
 }
 
+// Fixed-width values are compared and trimmed a block of characters at a
+// time: each answer must be the one a reading character by character gives,
+// wherever the difference or the last non-blank falls (inside or past the
+// first blocks, among blanks, tabs and characters beyond Latin-1).
+TEST(Text, BlankPaddedComparisonAndTrimmingAgreeWithAReadingCharByChar)
+{
+    auto reference = [](QStringView a, QStringView b) {
+        for (qsizetype i = 0; i < qMax(a.size(), b.size()); ++i) {
+            const char16_t x = i < a.size() ? a[i].unicode() : u' ';
+            const char16_t y = i < b.size() ? b[i].unicode() : u' ';
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return 0;
+    };
+    const char16_t alphabet[] = {u' ', u' ', u'A', u'B', u'\t', u'\u00c4', u'\u03a9', u'\uffff'};
+    quint32 seed = 12345;
+    auto next = [&](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        QString a;
+        for (quint32 n = next(27); n > 0; --n)
+            a += QChar(alphabet[next(8)]);
+        // The other: the same text, blank-padded to another width, one
+        // character changed (or none) anywhere.
+        QString b = a + QString(int(next(20)), u' ');
+        if (!b.isEmpty() && next(4) != 0)
+            b[int(next(quint32(b.size())))] = QChar(alphabet[next(8)]);
+        if (next(2) == 0) b.truncate(int(next(quint32(b.size()) + 1)));
+        const int want = reference(a, b);
+        const int got = compareBlankPadded(a, b);
+        ASSERT_EQ((got > 0) - (got < 0), want) << round;
+        const int back = compareBlankPadded(b, a);
+        ASSERT_EQ((back > 0) - (back < 0), -want) << round;
+        qsizetype end = b.size();
+        while (end > 0 && b[end - 1] == u' ')
+            --end;
+        ASSERT_EQ(rtrimmedView(b).size(), end) << round;
+    }
+}
+
 } // namespace
