@@ -233,11 +233,33 @@ void MemoryView::setIndexFields(const QStringList& fields)
         fields.join(QChar(0)).compare(m_indexFields.join(QChar(0)), Qt::CaseInsensitive) == 0)
         return;
     const int row = currentRow();
-    m_indexFields = fields;
-    m_orderValid = false;
+    const std::vector<int> oldCols = m_indexCols;
+    // The whole order as it stands (rows merged while every row was
+    // visible went into the visible order only).
+    if (m_orderInVisible && !m_orderValid) {
+        m_order = m_visible;
+        m_orderValid = true;
+    }
     m_orderInVisible = false;
-    if (!m_table) return;
+    m_indexFields = fields;
+    if (!m_table) {
+        m_orderValid = false;
+        return;
+    }
     resolveIndex();
+    size_t shared = 0;
+    while (shared < oldCols.size() && shared < m_indexCols.size() &&
+           oldCols[shared] == m_indexCols[shared])
+        ++shared;
+    if (m_orderValid && shared > 0) {
+        // The order by the fields both indexes start with stands: only
+        // the runs of rows equal in them are put in the new order (the run
+        // switches between a product's links in table order and in item
+        // order: runs of a row or two, not a sort of the whole table).
+        refineOrder(shared);
+    } else {
+        m_orderValid = false;
+    }
     rebuild();
     int index = -1;
     if (row >= 0) {
@@ -246,6 +268,30 @@ void MemoryView::setIndexFields(const QStringList& fields)
     }
     m_current = ForcedChange; // the rows changed: the current row is news
     setCurrent(index >= 0 ? index : (m_visible.empty() ? -1 : 0));
+}
+
+void MemoryView::refineOrder(size_t shared)
+{
+    const ResultTable& t = *m_table;
+    auto sameLead = [&](int a, int b) {
+        for (size_t k = 0; k < shared; ++k) {
+            const int c = m_indexCols[k];
+            const bool same = t.fields()[c].isText()
+                                  ? compareBlankPadded(t.textView(a, c), t.textView(b, c)) == 0
+                                  : t.number(a, c) == t.number(b, c);
+            if (!same) return false;
+        }
+        return true;
+    };
+    const auto less = [this](int a, int b) { return rowLess(a, b); };
+    size_t first = 0;
+    while (first < m_order.size()) {
+        size_t end = first + 1;
+        while (end < m_order.size() && sameLead(m_order[first], m_order[end]))
+            ++end;
+        if (end - first > 1) std::sort(m_order.begin() + first, m_order.begin() + end, less);
+        first = end;
+    }
 }
 
 void MemoryView::setCurrent(int index)

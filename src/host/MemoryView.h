@@ -147,6 +147,9 @@ private:
     void resolveIndex();
     void rebuild();
     void sortVisible();
+    // m_order, sorted by the first `shared` index fields, put in the whole
+    // index's order.
+    void refineOrder(size_t shared);
     void setCurrent(int index);
 
     QString m_name;

@@ -138,6 +138,56 @@ TEST_P(MemoryViewTest, IndexChangeFilterAndMergedRows)
     EXPECT_EQ(m_query.result()->rowCount(), 5);
 }
 
+// A new index that starts with the old one's fields keeps the order by
+// them and sorts only the rows equal in them: the result must be the order
+// a view opened with the new index has, through merged rows and a filter.
+TEST_P(MemoryViewTest, AnIndexSharingItsFirstFieldsOrdersAsAFreshView)
+{
+    std::vector<QVariantList> rows;
+    const char* descs[] = {"ATRAZINE 4L", "ZINC", "ATRAZINE 4L  ", "", "BIRCHEX II"};
+    for (int i = 0; i < 60; ++i)
+        rows.push_back(
+            {QString::number(900 - 7 * i), descs[(i * 3) % 5], 10 + (i % 3) * 10, 100, "", ""});
+    m_home->insert(m_library, "U4ITMMR", rows);
+    MemoryView v("ItemData", m_query, {"IMDESC"});
+    v.open();
+    auto freshOrder = [&](const QStringList& index, bool filtered) {
+        MemoryView fresh("Fresh", m_query, index);
+        fresh.open();
+        const int dept = fresh.fieldIndex("IMDEPT");
+        fresh.setFilter("IMDEPT in (20)",
+                        [dept](const ResultTable& t, int r) { return t.number(r, dept) == 20; });
+        fresh.setFiltered(filtered);
+        return order(fresh);
+    };
+    const QList<QStringList> indexes = {
+        {"IMDESC", "IMPROD"}, {"IMDESC"}, {"IMDESC", "IMDEPT"}, {"IMPROD"}, {"IMDESC"}};
+    for (const QStringList& index : indexes) {
+        v.setIndexFields(index);
+        EXPECT_EQ(order(v), freshOrder(index, false)) << index.join(',').toStdString();
+    }
+    // A row merged while every row is visible, then one while filtered.
+    m_conn.execute("INSERT INTO \"CO01DATA\".\"U4ITMMR\" (IMPROD, IMDESC, IMDEPT) VALUES"
+                   "('111', 'ZINC', 20), ('001', 'ATRAZINE 4L', 10)");
+    v.mergeRows(*m_query.fetchWhere("IMPROD = '111'"), {"IMPROD"});
+    v.setIndexFields({"IMDESC", "IMPROD"});
+    const int dept = v.fieldIndex("IMDEPT");
+    v.setFilter("IMDEPT in (20)",
+                [dept](const ResultTable& t, int r) { return t.number(r, dept) == 20; });
+    v.setFiltered(true);
+    v.mergeRows(*m_query.fetchWhere("IMPROD = '001'"), {"IMPROD"});
+    m_query.open(); // the fresh views read the rows merged here
+    EXPECT_EQ(order(v), freshOrder({"IMDESC", "IMPROD"}, true));
+    for (const QStringList& index : indexes) {
+        v.setIndexFields(index);
+        EXPECT_EQ(order(v), freshOrder(index, true))
+            << "filtered " << index.join(',').toStdString();
+        v.setFiltered(false);
+        EXPECT_EQ(order(v), freshOrder(index, false)) << "merged " << index.join(',').toStdString();
+        v.setFiltered(true);
+    }
+}
+
 TEST_P(MemoryViewTest, HeldChangesComeOnceOnReleaseAndLookupsFollowInsertedRows)
 {
     MemoryView v("ItemData1", m_query, {"IMPROD"});
