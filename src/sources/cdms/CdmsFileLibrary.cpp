@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 #include <pugixml.hpp>
 
 namespace zelvaro {
@@ -31,6 +32,12 @@ QString attr(const pugi::xml_node& n, const char* name)
 
 QString escapeAttribute(const QString& v)
 {
+    // Nearly every value holds none of the five: it goes out as it is.
+    const bool plain = std::none_of(v.cbegin(), v.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == '\'' || u == '&' || u == '"' || u == '<' || u == '>';
+    });
+    if (plain) return v;
     QString out;
     out.reserve(v.size() + 8);
     for (QChar c : v) {
@@ -64,6 +71,9 @@ struct CdmsFileLibrary::DataSet {
     CdmsPlacards placards;
     std::vector<Product> products;
     QHash<QString, int> byName;
+    // The products by the first letter of their name, upper-cased, in the
+    // file's order: each list of one letter reads only its own.
+    QHash<QChar, std::vector<int>> byInitial;
 
     static std::shared_ptr<DataSet> load(const QString& folder)
     {
@@ -97,6 +107,8 @@ struct CdmsFileLibrary::DataSet {
                 p.dots.emplace_back(attr(d, "placard"), QString::fromUtf8(d.text().get()));
             if (!set->byName.contains(p.name))
                 set->byName.insert(p.name, int(set->products.size()));
+            if (!p.name.isEmpty())
+                set->byInitial[p.name.front().toUpper()].push_back(int(set->products.size()));
             set->products.push_back(std::move(p));
         }
         return set;
@@ -141,8 +153,10 @@ public:
         }
         const QString state = StateCode.trimmed();
         QString out = QStringLiteral("<CDMSList>\n");
-        for (const Product& p : m_set->products) {
-            if (p.name.isEmpty() || p.name.front().toUpper() != Pattern.toUpper()) continue;
+        const auto initial = m_set->byInitial.constFind(Pattern.toUpper());
+        const std::vector<int> none;
+        for (const int i : initial == m_set->byInitial.constEnd() ? none : *initial) {
+            const Product& p = m_set->products[size_t(i)];
             bool registered = p.states.isEmpty();
             for (const QString& s : p.states)
                 registered = registered || s.compare(state, Qt::CaseInsensitive) == 0;
