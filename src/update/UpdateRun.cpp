@@ -7,6 +7,7 @@
 #include "common/StopRequest.h"
 #include "common/Text.h"
 #include "host/HostTables.h"
+#include "host/RowsByKey.h"
 #include "settings/Settings.h"
 #include "sources/DotList.h"
 #include "sources/agrian/AgrianLookup.h"
@@ -302,6 +303,25 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
     auto fit = [](const QString& value, int width) {
         return width > 0 && value.size() > width ? value.left(width) : value;
     };
+    // Neither view takes or loses rows during the pass: each product's rows
+    // are found by hash (the view searched only for what the hash cannot
+    // tell: the row nearest to a product without links).
+    const RowsByKey dotRows(dot, 2);
+    const RowsByKey xrefRows(xref, 1);
+    auto findLinks = [&](const QString& id) {
+        const int at = xrefRows.indexOf(xref, QStringView(id).left(xrefIdWidth));
+        if (at >= 0)
+            xref.setCurrentIndex(at);
+        else
+            xref.findNearest({padToWidth(id, xrefIdWidth)});
+    };
+    auto findDotRow = [&](const QString& name, const QString& id) {
+        const int at =
+            dotRows.indexOf(dot, QStringView(name).left(nameWidth), QStringView(id).left(idWidth));
+        if (at == RowsByKey::Unknown)
+            return dot.findKey({padToWidth(name, nameWidth), padToWidth(id, idWidth)});
+        return at >= 0 && dot.setCurrentIndex(at);
+    };
 
     const int n = m_list.productCount();
     for (int r = 1; r <= n; ++r) {
@@ -334,10 +354,10 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
         }
 
         const QString trimmedId = trimmed(id);
-        xref.findNearest({padToWidth(id, xrefIdWidth)});
+        findLinks(id);
         const bool hasItems = xref.hasCurrent() && !xref.eof() &&
                               trimmedView(xref.currentTextView(xrefIdCol)) == trimmedId;
-        const bool exists = dot.findKey({padToWidth(name, nameWidth), padToWidth(id, idWidth)});
+        const bool exists = findDotRow(name, id);
         // The row is written under the key it was found by: its stored ID
         // and name (trailing blanks aside), leading blanks and all.
         auto stored = [&](int col, const QString& listed) {
@@ -498,7 +518,7 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
         const QString itemEpa = m_list.cell(r, DotList::Epa);
         const QString itemMaker = m_list.cell(r, DotList::Manufacturer);
         const QString itemPlacard = padToWidth(m_list.cell(r, DotList::Placard), placardWidth);
-        xref.findNearest({padToWidth(id, xrefIdWidth)});
+        findLinks(id);
         while (xref.hasCurrent() && !xref.eof() &&
                trimmedView(xref.currentTextView(xrefIdCol)) == trimmedId) {
             stopIfAsked();

@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "host/HostQuery.h"
 #include "host/MemoryViewModel.h"
+#include "host/RowsByKey.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -186,6 +187,48 @@ TEST_P(MemoryViewTest, AnIndexSharingItsFirstFieldsOrdersAsAFreshView)
         EXPECT_EQ(order(v), freshOrder(index, false)) << "merged " << index.join(',').toStdString();
         v.setFiltered(true);
     }
+}
+
+// A pass's hash of a view's keys must answer as the view's own search
+// does (the first of equal keys, trailing blanks aside, leading blanks
+// counted), and not at all once the view holds other rows or another order.
+TEST_P(MemoryViewTest, RowsByKeyAnswerAsTheViewsSearchUntilTheViewChanges)
+{
+    m_home->insert(m_library, "U4ITMMR",
+                   {{"400", "ATRAZINE 4L", 10, 100, "", ""},
+                    {"401", " ATRAZINE 4L", 10, 100, "", ""},
+                    {"402", "ATRAZINE 4L   ", 10, 100, "", ""},
+                    {"403", "", 10, 100, "", ""}});
+    MemoryView byDesc("ItemData", m_query, {"IMDESC"});
+    MemoryView byPair("ItemData2", m_query, {"IMDESC", "IMPROD"});
+    byDesc.open();
+    byPair.open();
+    const RowsByKey descs(byDesc, 1);
+    const RowsByKey pairs(byPair, 2);
+    const QStringList probes = {"ATRAZINE 4L", "ATRAZINE 4L  ", " ATRAZINE 4L",
+                                "ATRAZINE",    "ZINC",          "",
+                                "ZZZ",         "BIRCHEX II"};
+    for (const QString& desc : probes) {
+        const int want = byDesc.findKey({desc}) ? byDesc.currentIndex() : -1;
+        EXPECT_EQ(descs.indexOf(byDesc, desc), want) << desc.toStdString();
+        for (const char* item : {"100", "200", "401", "402 ", "999"}) {
+            const int pairWant =
+                byPair.findKey({desc, QString::fromLatin1(item)}) ? byPair.currentIndex() : -1;
+            EXPECT_EQ(pairs.indexOf(byPair, desc, QString::fromLatin1(item)), pairWant)
+                << desc.toStdString() << "/" << item;
+        }
+    }
+    // Another order, or a row more: the caller must search.
+    byDesc.setIndexFields({"IMPROD"});
+    EXPECT_EQ(descs.indexOf(byDesc, u"ZINC"), RowsByKey::Unknown);
+    m_conn.execute("INSERT INTO \"CO01DATA\".\"U4ITMMR\" (IMPROD, IMDESC) VALUES"
+                   "('120', 'ZINC'), ('121', 'ZINC')");
+    byPair.mergeRows(*m_query.fetchWhere("IMPROD = '120'"), {"IMPROD"});
+    EXPECT_EQ(pairs.indexOf(byPair, u"ZINC", u"300"), RowsByKey::Unknown);
+    const RowsByKey merged(byPair, 2);
+    EXPECT_EQ(merged.indexOf(byPair, u"ZINC", u"300"), byPair.recordCount() - 1);
+    byPair.mergeRows(*m_query.fetchWhere("IMPROD = '121'"), {"IMPROD"}); // into its own copy
+    EXPECT_EQ(merged.indexOf(byPair, u"ZINC", u"300"), RowsByKey::Unknown);
 }
 
 TEST_P(MemoryViewTest, HeldChangesComeOnceOnReleaseAndLookupsFollowInsertedRows)
