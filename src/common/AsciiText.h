@@ -152,4 +152,46 @@ inline qsizetype firstNotBlank(const char16_t* s, qsizetype from, qsizetype n)
     return n;
 }
 
+// Where the units above `floor` begin and end (blanks and control
+// characters at both ends of a value, with floor 0x20): the first such unit
+// (n when none is) and one past the last (0 when none is).
+inline qsizetype firstAbove(const char16_t* s, qsizetype n, char16_t floor)
+{
+    qsizetype i = 0;
+#ifdef ZELVARO_ASCII_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(short(floor));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        // Units not above the floor saturate to zero.
+        const unsigned above =
+            ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, limit), zero))) &
+            0xFFFFu;
+        if (above != 0) return i + std::countr_zero(above) / 2;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (s[i] > floor) return i;
+    }
+    return n;
+}
+
+inline qsizetype endAbove(const char16_t* s, qsizetype n, char16_t floor)
+{
+#ifdef ZELVARO_ASCII_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(short(floor));
+    for (; n >= 8; n -= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 8));
+        const unsigned above =
+            ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, limit), zero))) &
+            0xFFFFu;
+        if (above != 0) return n - 8 + (std::bit_width(above) - 1) / 2 + 1;
+    }
+#endif
+    while (n > 0 && s[n - 1] <= floor)
+        --n;
+    return n;
+}
+
 } // namespace zelvaro::ascii

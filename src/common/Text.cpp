@@ -4,13 +4,6 @@
 
 namespace zelvaro {
 
-namespace {
-bool isTrimmable(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-} // namespace
-
 QString trimmed(const QString& text)
 {
     const QStringView view = trimmedView(text);
@@ -20,12 +13,12 @@ QString trimmed(const QString& text)
 
 QStringView trimmedView(QStringView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmable(text.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmable(text.at(end - 1)))
-        --end;
+    // Blanks and control characters (up to U+0020) at both ends; fixed-width
+    // cells end in many blanks.
+    const char16_t* p = text.utf16();
+    const qsizetype begin = ascii::firstAbove(p, text.size(), u' ');
+    if (begin == text.size()) return text.first(0);
+    const qsizetype end = ascii::endAbove(p, text.size(), u' ');
     return text.mid(begin, end - begin);
 }
 

@@ -58,8 +58,9 @@ TEST(Text, QuotingTrimmingAndBlankPaddedComparison)
     }
 }
 
-// Fixed-width values are compared and trimmed a block of characters at a
-// time: each answer must be the one a reading character by character gives,
+// Fixed-width values are compared and trimmed (of blanks, or of blanks and
+// control characters) a block of characters at a time: each answer must be
+// the one a reading character by character gives,
 // wherever the difference or the last non-blank falls (inside or past the
 // first blocks, among blanks, tabs and characters beyond Latin-1).
 TEST(Text, BlankPaddedComparisonAndTrimmingAgreeWithAReadingCharByChar)
@@ -97,6 +98,13 @@ TEST(Text, BlankPaddedComparisonAndTrimmingAgreeWithAReadingCharByChar)
         while (end > 0 && b[end - 1] == u' ')
             --end;
         ASSERT_EQ(rtrimmedView(b).size(), end) << round;
+        qsizetype from = 0;
+        qsizetype to = b.size();
+        while (from < to && b[from].unicode() <= 0x20)
+            ++from;
+        while (to > from && b[to - 1].unicode() <= 0x20)
+            --to;
+        ASSERT_EQ(trimmedView(b), QStringView(b).mid(from, to - from)) << round;
     }
 }
 
