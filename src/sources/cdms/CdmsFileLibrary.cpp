@@ -161,9 +161,13 @@ public:
             for (const QString& s : p.states)
                 registered = registered || s.compare(state, Qt::CaseInsensitive) == 0;
             if (!registered) continue;
-            out += QStringLiteral("<row Product=\"%1\" EPA=\"%2\" Manufacturer=\"%3\"/>\n")
-                       .arg(escapeAttribute(p.name), escapeAttribute(p.epa),
-                            escapeAttribute(p.manufacturer));
+            out += QLatin1String("<row Product=\"");
+            out += escapeAttribute(p.name);
+            out += QLatin1String("\" EPA=\"");
+            out += escapeAttribute(p.epa);
+            out += QLatin1String("\" Manufacturer=\"");
+            out += escapeAttribute(p.manufacturer);
+            out += QLatin1String("\"/>\n");
         }
         out += QStringLiteral("</CDMSList>\n");
         return out;

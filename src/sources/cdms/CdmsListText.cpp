@@ -41,18 +41,25 @@ namespace {
 // occurrence the repeated replacement would, in its order.
 QString replaceRepeatedly(const QString& s, QLatin1String pattern, QChar by)
 {
-    if (!s.contains(pattern)) return s;
+    // (Looking for the pattern's first character is a fast scan; nearly
+    // every line has none.)
+    if (!s.contains(QLatin1Char(pattern.front()))) return s;
     QString out;
     out.reserve(s.size());
     const qsizetype n = pattern.size();
     const QChar last = QLatin1Char(pattern.back());
-    for (const QChar c : s) {
-        out += c;
-        if (c == last && out.size() >= n && QStringView(out).right(n) == pattern) {
+    // The copy can only come to end with the pattern at its last character:
+    // the text between two of them is copied whole.
+    qsizetype from = 0;
+    for (qsizetype at = s.indexOf(last); at >= 0; at = s.indexOf(last, from)) {
+        out += QStringView(s).mid(from, at + 1 - from);
+        if (out.size() >= n && QStringView(out).right(n) == pattern) {
             out.chop(n);
             out += by;
         }
+        from = at + 1;
     }
+    out += QStringView(s).mid(from);
     return out;
 }
 } // namespace
@@ -129,10 +136,12 @@ QString decodeValueReferences(const QString& text)
 
 QString listAttribute(const QString& line, const QString& name)
 {
-    const QString key = name + QStringLiteral("=\"");
-    const qsizetype at = line.indexOf(key);
+    // The first place the name stands followed by ="
+    qsizetype at = line.indexOf(name);
+    while (at >= 0 && QStringView(line).mid(at + name.size(), 2) != u"=\"")
+        at = line.indexOf(name, at + 1);
     if (at < 0) return QString();
-    const qsizetype begin = at + key.size();
+    const qsizetype begin = at + name.size() + 2;
     const qsizetype end = line.indexOf(QLatin1Char('"'), begin);
     return decodeValueReferences(line.mid(begin, end < 0 ? -1 : end - begin));
 }
