@@ -233,7 +233,22 @@ void MemoryView::setIndexFields(const QStringList& fields)
         fields.join(QChar(0)).compare(m_indexFields.join(QChar(0)), Qt::CaseInsensitive) == 0)
         return;
     const int row = currentRow();
+    const QStringList oldFields = m_indexFields;
     const std::vector<int> oldCols = m_indexCols;
+    m_indexFields = fields;
+    if (!m_table) {
+        m_orderValid = false;
+        m_orderInVisible = false;
+        return;
+    }
+    try {
+        resolveIndex();
+    } catch (...) {
+        // An unknown field: the view stays as it was.
+        m_indexFields = oldFields;
+        m_indexCols = oldCols;
+        throw;
+    }
     // The whole order as it stands (rows merged while every row was
     // visible went into the visible order only).
     if (m_orderInVisible && !m_orderValid) {
@@ -241,25 +256,15 @@ void MemoryView::setIndexFields(const QStringList& fields)
         m_orderValid = true;
     }
     m_orderInVisible = false;
-    m_indexFields = fields;
-    if (!m_table) {
-        m_orderValid = false;
-        return;
-    }
-    resolveIndex();
     size_t shared = 0;
     while (shared < oldCols.size() && shared < m_indexCols.size() &&
            oldCols[shared] == m_indexCols[shared])
         ++shared;
-    if (m_orderValid && shared > 0) {
-        // The order by the fields both indexes start with stands: only
-        // the runs of rows equal in them are put in the new order (the run
-        // switches between a product's links in table order and in item
-        // order: runs of a row or two, not a sort of the whole table).
-        refineOrder(shared);
-    } else {
-        m_orderValid = false;
-    }
+    // The order by the fields both indexes start with stands: only the
+    // runs of rows equal in them are put in the new order (the run switches
+    // between a product's links in table order and in item order: runs of
+    // a row or two, not a sort of the whole table).
+    if (!m_orderValid || shared == 0 || !refineOrder(shared)) m_orderValid = false;
     rebuild();
     int index = -1;
     if (row >= 0) {
@@ -270,28 +275,38 @@ void MemoryView::setIndexFields(const QStringList& fields)
     setCurrent(index >= 0 ? index : (m_visible.empty() ? -1 : 0));
 }
 
-void MemoryView::refineOrder(size_t shared)
+bool MemoryView::refineOrder(size_t shared)
 {
     const ResultTable& t = *m_table;
-    auto sameLead = [&](int a, int b) {
+    auto compareLead = [&](int a, int b) {
         for (size_t k = 0; k < shared; ++k) {
             const int c = m_indexCols[k];
-            const bool same = t.fields()[c].isText()
-                                  ? compareBlankPadded(t.textView(a, c), t.textView(b, c)) == 0
-                                  : t.number(a, c) == t.number(b, c);
-            if (!same) return false;
+            int r;
+            if (t.fields()[c].isText()) {
+                r = compareBlankPadded(t.textView(a, c), t.textView(b, c));
+            } else {
+                const double x = t.number(a, c), y = t.number(b, c);
+                r = x < y ? -1 : (x > y ? 1 : 0);
+            }
+            if (r != 0) return r;
         }
-        return true;
+        return 0;
     };
     const auto less = [this](int a, int b) { return rowLess(a, b); };
     size_t first = 0;
     while (first < m_order.size()) {
         size_t end = first + 1;
-        while (end < m_order.size() && sameLead(m_order[first], m_order[end]))
-            ++end;
+        for (; end < m_order.size(); ++end) {
+            const int r = compareLead(m_order[end - 1], m_order[end]);
+            // A key written in place since the order was made: it no
+            // longer holds, and the whole table is sorted again.
+            if (r > 0) return false;
+            if (r < 0) break;
+        }
         if (end - first > 1) std::sort(m_order.begin() + first, m_order.begin() + end, less);
         first = end;
     }
+    return true;
 }
 
 void MemoryView::setCurrent(int index)

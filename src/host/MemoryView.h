@@ -148,8 +148,9 @@ private:
     void rebuild();
     void sortVisible();
     // m_order, sorted by the first `shared` index fields, put in the whole
-    // index's order.
-    void refineOrder(size_t shared);
+    // index's order; false (m_order then partly sorted) when it was not
+    // sorted by them.
+    bool refineOrder(size_t shared);
     void setCurrent(int index);
 
     QString m_name;

@@ -12,7 +12,11 @@ RowsByKey::RowsByKey(const MemoryView& view, int fields) : m_fields(fields)
     int cols[2] = {-1, -1};
     for (int k = 0; k < fields; ++k) {
         cols[k] = view.fieldIndex(view.indexFields()[k]);
-        if (cols[k] < 0 || !t.fields()[size_t(cols[k])].isText()) return;
+        // Fixed-width character fields only: their cells are written in
+        // place, so the views kept here never dangle.
+        int width = -1;
+        if (cols[k] >= 0) t.fixedColumn(cols[k], &width);
+        if (width < 0) return;
     }
     m_table = view.table();
     m_indexFields = view.indexFields();

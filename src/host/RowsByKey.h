@@ -12,17 +12,18 @@ class MemoryView;
 class ResultTable;
 
 // A view's visible rows by the values of its first one or two index fields
-// (character fields; trailing blanks do not count, as the host compares),
-// for a pass that looks up many keys while the view keeps its rows: a hash
-// lookup a key instead of a search of the view. It holds views into the
-// view's result and answers only while the view holds the same rows in the
-// same order (the same result, index and number of visible rows);
-// otherwise, and for a key it lacks, the caller searches the view.
+// (fixed-width character fields; trailing blanks do not count, as the host
+// compares), for a pass that looks up many keys while the view keeps its
+// rows: a hash lookup a key instead of a search of the view. It holds views
+// into the view's result. It answers Unknown once the view holds another
+// result, index or number of visible rows (the caller then searches the
+// view); the caller does not write the key fields in place or change the
+// view's filter while it uses it.
 class RowsByKey {
 public:
     RowsByKey() = default;
     // `fields` 1 or 2; a view that is closed, or whose first fields are
-    // not character fields, gets an index that knows no key.
+    // not fixed-width character fields, gets an index that answers Unknown.
     RowsByKey(const MemoryView& view, int fields);
 
     // The first visible position holding the key; -1 when no row does;

@@ -244,9 +244,11 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
     auto fit = [](const QString& value, int width) {
         return width > 0 && value.size() > width ? value.left(width) : value;
     };
-    // Neither view takes or loses rows during the pass: each product's rows
-    // are found by hash (the view searched only for what the hash cannot
-    // tell: the row nearest to a product without links).
+    // Each product's rows are found by hash: the pass writes no key field
+    // and neither view is filtered. The view is searched for what the hash
+    // cannot tell (the row nearest to a product without links), and once it
+    // changed: in Agrian mode the lookup's merge may replace or add DOT
+    // rows, and from then on the DOT view is searched.
     const RowsByKey dotRows(dot, 2);
     const RowsByKey xrefRows(xref, 1);
     auto findLinks = [&](const QString& id) {

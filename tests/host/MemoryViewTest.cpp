@@ -1,5 +1,6 @@
 #include "host/MemoryView.h"
 #include "HostTestRoute.h"
+#include "common/Error.h"
 #include "common/Text.h"
 #include "host/HostQuery.h"
 #include "host/MemoryViewModel.h"
@@ -187,6 +188,36 @@ TEST_P(MemoryViewTest, AnIndexSharingItsFirstFieldsOrdersAsAFreshView)
         EXPECT_EQ(order(v), freshOrder(index, false)) << "merged " << index.join(',').toStdString();
         v.setFiltered(true);
     }
+    v.setFiltered(false);
+
+    // A key written in place (the order no longer holds): sorted again, as
+    // a comparison of every row gives it.
+    v.setIndexFields({"IMDESC"});
+    const int desc = v.fieldIndex("IMDESC");
+    ASSERT_TRUE(v.setFieldOfRow(v.rowAt(v.recordCount() - 1), desc, u"AAA"));
+    v.setIndexFields({"IMDESC", "IMPROD"});
+    std::vector<int> all(size_t(v.recordCount()));
+    for (int i = 0; i < v.recordCount(); ++i)
+        all[size_t(i)] = v.rowAt(i);
+    const ResultTable& t = *v.table();
+    std::sort(all.begin(), all.end(), [&](int a, int b) {
+        const int byDesc = compareBlankPadded(t.textView(a, desc), t.textView(b, desc));
+        return byDesc != 0 ? byDesc < 0
+                           : compareBlankPadded(t.textView(a, 0), t.textView(b, 0)) < 0;
+    });
+    QStringList sorted;
+    for (const int r : all)
+        sorted << t.text(r, 0).trimmed();
+    EXPECT_EQ(order(v), sorted);
+
+    // An unknown field: refused, and the view stays as it was.
+    const QStringList before = order(v);
+    EXPECT_THROW(v.setIndexFields({"IMDESC", "NOSUCH"}), HostError);
+    EXPECT_THROW(v.setIndexFields({"IMDESC", "NOSUCH"}), HostError);
+    EXPECT_EQ(v.indexFields(), QStringList({"IMDESC", "IMPROD"}));
+    v.setFiltered(true);
+    v.setFiltered(false);
+    EXPECT_EQ(order(v), before);
 }
 
 // A pass's hash of a view's keys must answer as the view's own search
