@@ -93,10 +93,11 @@ void MemoryView::resolveIndex()
     }
 }
 
-bool MemoryView::rowLess(int a, int b) const
+int MemoryView::compareLead(int a, int b, size_t fields) const
 {
     const ResultTable& t = *m_table;
-    for (int c : m_indexCols) {
+    for (size_t k = 0; k < fields; ++k) {
+        const int c = m_indexCols[k];
         int r;
         if (t.fields()[c].isText()) {
             r = compareBlankPadded(t.textView(a, c), t.textView(b, c));
@@ -104,9 +105,15 @@ bool MemoryView::rowLess(int a, int b) const
             const double x = t.number(a, c), y = t.number(b, c);
             r = x < y ? -1 : (x > y ? 1 : 0);
         }
-        if (r != 0) return r < 0;
+        if (r != 0) return r;
     }
-    return a < b;
+    return 0;
+}
+
+bool MemoryView::rowLess(int a, int b) const
+{
+    const int r = compareLead(a, b, m_indexCols.size());
+    return r != 0 ? r < 0 : a < b;
 }
 
 void MemoryView::rebuild()
@@ -277,27 +284,12 @@ void MemoryView::setIndexFields(const QStringList& fields)
 
 bool MemoryView::refineOrder(size_t shared)
 {
-    const ResultTable& t = *m_table;
-    auto compareLead = [&](int a, int b) {
-        for (size_t k = 0; k < shared; ++k) {
-            const int c = m_indexCols[k];
-            int r;
-            if (t.fields()[c].isText()) {
-                r = compareBlankPadded(t.textView(a, c), t.textView(b, c));
-            } else {
-                const double x = t.number(a, c), y = t.number(b, c);
-                r = x < y ? -1 : (x > y ? 1 : 0);
-            }
-            if (r != 0) return r;
-        }
-        return 0;
-    };
     const auto less = [this](int a, int b) { return rowLess(a, b); };
     size_t first = 0;
     while (first < m_order.size()) {
         size_t end = first + 1;
         for (; end < m_order.size(); ++end) {
-            const int r = compareLead(m_order[end - 1], m_order[end]);
+            const int r = compareLead(m_order[end - 1], m_order[end], shared);
             // A key written in place since the order was made: it no
             // longer holds, and the whole table is sorted again.
             if (r > 0) return false;

@@ -143,6 +143,8 @@ private:
     int compareRowToKey(int row, const QVariantList& values) const;
     // The first visible position whose key is not below the values.
     int lowerBound(const QVariantList& values) const;
+    // <0, 0 or >0: rows a and b by the first `fields` index fields.
+    int compareLead(int a, int b, size_t fields) const;
     bool rowLess(int a, int b) const;
     void resolveIndex();
     void rebuild();
