@@ -71,12 +71,22 @@ char* writeField(char* dst, QStringView value, const FieldShape& f)
 }
 
 // Writes a field at dst and returns its end. Plain ASCII without a comma,
-// quote or line break (nearly every value) is narrowed in one pass; anything
-// else is measured and written again from the start.
+// quote or line break (nearly every value) is narrowed in one pass; ASCII
+// quoted for a comma or line break but holding no quote (hazard text) is
+// narrowed again whole between quotes; anything else is measured and
+// written again from the start.
 char* writeAnyField(char* dst, QStringView value)
 {
     const qsizetype n = value.size();
-    if (ascii::narrowUntil(dst, value.utf16(), n, u'"', u',', u'\n', u'\r') == n) return dst + n;
+    const char16_t* const src = value.utf16();
+    const qsizetype plain = ascii::narrowUntil(dst, src, n, u'"', u',', u'\n', u'\r');
+    if (plain == n) return dst + n;
+    if (src[plain] != u'"' && src[plain] < 0x80 &&
+        ascii::narrowUntil(dst + 1, src, n, u'"', u'"', u'"', u'"') == n) {
+        dst[0] = '"';
+        dst[n + 1] = '"';
+        return dst + n + 2;
+    }
     return writeField(dst, value, shapeOf(value));
 }
 

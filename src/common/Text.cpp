@@ -24,17 +24,25 @@ QStringView trimmedView(QStringView text)
 
 void appendSqlQuoted(QString& out, QStringView text)
 {
-    out += QLatin1Char('\'');
-    // Whole runs between quotes at once: this builds every statement.
-    qsizetype from = 0;
-    for (qsizetype q = text.indexOf(QLatin1Char('\'')); q >= 0;
-         q = text.indexOf(QLatin1Char('\''), from)) {
-        out += text.mid(from, q + 1 - from);
-        out += QLatin1Char('\'');
-        from = q + 1;
+    // Written in place after one growth at most: this builds every
+    // statement (their buffers are reserved, so usually none).
+    const qsizetype n = text.size();
+    const qsizetype quotes = text.count(QLatin1Char('\''));
+    const qsizetype at = out.size();
+    out.resize(at + n + quotes + 2);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + at;
+    *dst++ = u'\'';
+    if (quotes == 0) {
+        std::copy_n(text.utf16(), n, dst);
+        dst += n;
+    } else {
+        for (const QChar qc : text) {
+            const char16_t c = qc.unicode();
+            *dst++ = c;
+            if (c == u'\'') *dst++ = u'\'';
+        }
     }
-    out += text.mid(from);
-    out += QLatin1Char('\'');
+    *dst = u'\'';
 }
 
 QString sqlQuote(const QString& text)
@@ -81,20 +89,21 @@ QString rtrimBlanks(const QString& text)
 QString lineBreaksAsBlanks(const QString& text)
 {
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
-    QString out;
-    out.reserve(text.size());
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* dst = begin;
+    const char16_t* const src = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            out += QLatin1Char(' ');
+        const char16_t c = src[i];
+        if (c == u'\r' || c == u'\n') {
+            *dst++ = u' ';
             // CR LF is one line break.
-            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
-                text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
+            if (c == u'\r' && i + 1 < text.size() && src[i + 1] == u'\n') ++i;
         } else {
-            out += c;
+            *dst++ = c;
         }
     }
+    out.truncate(dst - begin);
     return out;
 }
 

@@ -41,6 +41,13 @@ TEST(ChangeReport, ReportsRoundTripEveryValueAsRfc4180)
          "NOT REGULATED 2.5 GAL JUG BLAU GRÜN",
          "U4CDMSDOT,P1,CDDOTTXT,\"NOT REGULATED 2.5 GAL JUG \"\"BLUE\"\"\","
          "NOT REGULATED 2.5 GAL JUG BLAU GRÜN,changed,\r\n"},
+        // A comma first, then what a quoted field still has to escape.
+        {"comma, then a quote", "UN1993, FLAMMABLE LIQUIDS \"ACETONE\", 3",
+         "UN1993, FLAMMABLE LIQUIDS, 3\nPG II",
+         "U4CDMSDOT,P1,CDDOTTXT,\"UN1993, FLAMMABLE LIQUIDS \"\"ACETONE\"\", 3\","
+         "\"UN1993, FLAMMABLE LIQUIDS, 3\nPG II\",changed,\r\n"},
+        {"comma, then non-ASCII", "UN3082, UMWELTGEFÄHRDENDER STOFF, 9", "",
+         "U4CDMSDOT,P1,CDDOTTXT,\"UN3082, UMWELTGEFÄHRDENDER STOFF, 9\",,changed,\r\n"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {

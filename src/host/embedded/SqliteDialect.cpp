@@ -287,7 +287,8 @@ SqliteDialect::Translation SqliteDialect::translate(const QString& db2Sql) const
             while (j < n && isWordChar(sql[j]))
                 hash = hash || sql[j++] == QLatin1Char('#');
             const QStringView word = sql.mid(i, j - i);
-            if (!afterFrom && word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
+            if (!afterFrom && word.size() == 4 &&
+                word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0)
                 afterFrom = true;
             // Host column names may hold '#', which SQLite only takes quoted.
             if (hash) {

@@ -93,6 +93,13 @@ struct CdmsFileLibrary::DataSet {
         set->folder = folder;
         for (const pugi::xml_node& p : root.children("placard"))
             set->placards.codes.push_back({attr(p, "code"), attr(p, "text")});
+        // Room for every product at once: the name hash is not grown (and
+        // rehashed) a dozen times on the way.
+        size_t count = 0;
+        for (auto it = root.children("product").begin(); it != root.children("product").end(); ++it)
+            ++count;
+        set->products.reserve(count);
+        set->byName.reserve(qsizetype(count));
         for (const pugi::xml_node& n : root.children("product")) {
             Product p;
             p.name = attr(n, "name");
