@@ -29,6 +29,22 @@ inline bool widen(char16_t* dst, const char* src, qsizetype n)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(bytes, zero));
     }
+    // Most values are shorter than a block: eight and four bytes at once
+    // before the last few (never a byte past the value read).
+    if (i + 8 <= n) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+        if (_mm_movemask_epi8(bytes) != 0) return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(bytes, zero));
+        i += 8;
+    }
+    if (i + 4 <= n) {
+        int word;
+        std::memcpy(&word, src + i, 4);
+        const __m128i bytes = _mm_cvtsi32_si128(word);
+        if (_mm_movemask_epi8(bytes) != 0) return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(bytes, zero));
+        i += 4;
+    }
 #endif
     for (; i < n; ++i) {
         const auto b = static_cast<unsigned char>(src[i]);
@@ -61,6 +77,10 @@ inline void fillBlanks(char16_t* dst, qsizetype n)
     const __m128i blanks = _mm_set1_epi16(0x20);
     for (; i + 8 <= n; i += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blanks);
+    if (i + 4 <= n) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), blanks);
+        i += 4;
+    }
 #endif
     for (; i < n; ++i)
         dst[i] = u' ';

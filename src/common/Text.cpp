@@ -27,7 +27,9 @@ void appendSqlQuoted(QString& out, QStringView text)
     // Written in place after one growth at most: this builds every
     // statement (their buffers are reserved, so usually none).
     const qsizetype n = text.size();
-    const qsizetype quotes = text.count(QLatin1Char('\''));
+    // (Counted from the first quote only: a search finds none in most.)
+    const qsizetype first = text.indexOf(QLatin1Char('\''));
+    const qsizetype quotes = first < 0 ? 0 : text.mid(first).count(QLatin1Char('\''));
     const qsizetype at = out.size();
     out.resize(at + n + quotes + 2);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + at;

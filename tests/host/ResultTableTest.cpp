@@ -118,8 +118,9 @@ TEST(ResultTableTest, CellsFromAnotherResultKeepHowTheHostStoresThem)
 }
 
 // Host text read byte by byte into a fixed column: ASCII is widened and
-// padded (whole blocks at once), anything else is refused with nothing
-// appended, wherever its first non-ASCII byte is.
+// padded (blocks of sixteen, eight and four at once, then the last few),
+// anything else is refused with nothing appended, wherever its first
+// non-ASCII byte is.
 TEST(ResultTableTest, AsciiTextIsWidenedAndPaddedAndOtherTextRefusedWhole)
 {
     FieldDef wide;
@@ -130,12 +131,12 @@ TEST(ResultTableTest, AsciiTextIsWidenedAndPaddedAndOtherTextRefusedWhole)
     ResultTable t({wide});
     const QByteArray letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
     int rows = 0;
-    for (const int length : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 40}) {
+    for (const int length : {0, 1, 4, 7, 8, 11, 12, 15, 16, 17, 20, 27, 28, 31, 32, 33, 40}) {
         const QByteArray value = letters.left(length);
         ASSERT_TRUE(t.appendAscii(0, value.constData(), value.size())) << length;
         t.endRow();
         EXPECT_EQ(t.text(rows++, 0), QString::fromLatin1(value).leftJustified(40)) << length;
-        for (const int at : {0, 7, 15, 16, 17, 31, 32}) {
+        for (const int at : {0, 3, 7, 9, 11, 15, 16, 17, 25, 27, 31, 32}) {
             if (at >= length) continue;
             QByteArray other = value;
             other[at] = char(0xC3); // the first byte of a UTF-8 letter
