@@ -4,31 +4,47 @@
 #include "host/EbcdicTables.h"
 
 #include <QHash>
+#include <array>
 #include <map>
 
 namespace zelvaro::hosttext {
 
 namespace {
 
-// One code page: its bytes' characters and the way back.
+// One code page: its bytes' characters and the way back (Latin-1
+// characters, nearly all host text, by a table; the others by a hash).
 struct CodePage {
     const char16_t* toUnicode = nullptr;
+    std::array<qint16, 256> fromLatin1{}; // the byte, or -1
     QHash<char16_t, char> fromUnicode;
 };
 
 const CodePage* page(int ccsid)
 {
     static std::map<int, CodePage> pages; // its entries stay where they are
+    // A list is read, and a space written, field after field in one CCSID.
+    static const CodePage* last = nullptr;
+    static int lastCcsid = 0;
+    if (last && lastCcsid == ccsid) return last;
     const auto it = pages.find(ccsid);
-    if (it != pages.end()) return &it->second;
+    if (it != pages.end()) {
+        lastCcsid = ccsid;
+        return last = &it->second;
+    }
     for (int i = 0; i < ebcdic::pageCount; ++i) {
         if (ebcdic::pages[i].ccsid != ccsid) continue;
         CodePage& p = pages[ccsid];
         p.toUnicode = ebcdic::pages[i].toUnicode;
+        p.fromLatin1.fill(-1);
         // The first byte of a character wins (a page lists each once).
-        for (int b = 255; b >= 0; --b)
-            if (p.toUnicode[b] != 0xFFFF) p.fromUnicode.insert(p.toUnicode[b], char(b));
-        return &p;
+        for (int b = 255; b >= 0; --b) {
+            const char16_t c = p.toUnicode[b];
+            if (c == 0xFFFF) continue;
+            p.fromUnicode.insert(c, char(b));
+            if (c < 256) p.fromLatin1[c] = qint16(b);
+        }
+        lastCcsid = ccsid;
+        return last = &p;
     }
     return nullptr;
 }
@@ -82,7 +98,12 @@ QByteArray encodeFixed(const QString& text, int width, int ccsid, const QString&
     const CodePage& p = pageOrRefuse(ccsid);
     QByteArray bytes(width, char(0x40));
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto it = p.fromUnicode.constFind(text[i].unicode());
+        const char16_t c = text[i].unicode();
+        if (c < 256 && p.fromLatin1[c] >= 0) {
+            bytes[i] = char(p.fromLatin1[c]);
+            continue;
+        }
+        const auto it = p.fromUnicode.constFind(c);
         if (it == p.fromUnicode.constEnd())
             throw HostError(QStringLiteral("%1 \"%2\" holds a character CCSID %3 cannot hold.")
                                 .arg(what, text)

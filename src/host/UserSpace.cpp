@@ -99,13 +99,24 @@ QStringList fieldHeadingLines(const QByteArray& data)
         // The headings are in their own CCSID where the entry names one.
         const qint32 own = h.entrySize >= HeadingCcsid + 4 ? readInt(data, at + HeadingCcsid) : 0;
         const int headingCcsid = own > 0 ? own : h.ccsid;
-        // Each part as read back: without its trailing blanks.
-        auto part = [&](qint64 offset, int width, int ccsid) {
-            return rtrimBlanks(text(data, offset, width, ccsid));
-        };
-        lines << part(at, 10, h.ccsid) + QLatin1Char('=') + part(at + 152, 20, headingCcsid) +
-                     QLatin1Char(' ') + part(at + 172, 20, headingCcsid) + QLatin1Char(' ') +
-                     part(at + 192, 20, headingCcsid);
+        // The name and the three headings (side by side in the entry), each
+        // decoded in one piece and taken without its trailing blanks.
+        const QString name = text(data, at, 10, h.ccsid);
+        const QString headings = text(data, at + 152, 60, headingCcsid);
+        const QStringView parts[] = {rtrimmedView(name),
+                                     rtrimmedView(QStringView(headings).mid(0, 20)),
+                                     rtrimmedView(QStringView(headings).mid(20, 20)),
+                                     rtrimmedView(QStringView(headings).mid(40, 20))};
+        QString line;
+        line.reserve(parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() + 3);
+        line += parts[0];
+        line += QLatin1Char('=');
+        line += parts[1];
+        line += QLatin1Char(' ');
+        line += parts[2];
+        line += QLatin1Char(' ');
+        line += parts[3];
+        lines << line;
     }
     return lines;
 }

@@ -35,6 +35,9 @@ TEST(HostText, TextIsReadAndWrittenInTheCcsidTheHostNames)
             bytes + "\x40\x40")
             << c.ccsid;
     }
+    // Beyond Latin-1: the euro sign of CCSID 1141, which 37 has not.
+    EXPECT_EQ(hosttext::encodeFixed(QString::fromUtf8("\u20ac"), 1, 1141, "x"), "\x9F");
+    EXPECT_EQ(hosttext::decode("\x9F", 1, 1141), QString::fromUtf8("\u20ac"));
     EXPECT_THROW(hosttext::encodeFixed("ABCDE", 4, 37, "x"), HostError);
     EXPECT_THROW(hosttext::encodeFixed(QString::fromUtf8("\u20ac"), 4, 37, "x"), HostError);
     // A CCSID not known here is named, never read as 37.
