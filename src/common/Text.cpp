@@ -24,6 +24,14 @@ QStringView trimmedView(QStringView text)
 
 void appendSqlQuoted(QString& out, QStringView text)
 {
+    // Text out already holds (a statement quoting part of itself) would
+    // move with its growth: it is copied first.
+    const char16_t* const held = reinterpret_cast<const char16_t*>(out.constData());
+    const char16_t* const from = reinterpret_cast<const char16_t*>(text.utf16());
+    if (!text.isEmpty() && from >= held && from < held + out.capacity()) {
+        appendSqlQuoted(out, text.toString());
+        return;
+    }
     // Written in place after one growth at most: this builds every
     // statement (their buffers are reserved, so usually none).
     const qsizetype n = text.size();

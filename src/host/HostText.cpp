@@ -23,6 +23,7 @@ const CodePage* page(int ccsid)
 {
     static std::map<int, CodePage> pages; // its entries stay where they are
     // A list is read, and a space written, field after field in one CCSID.
+    // (Host text is read and written on the program's one thread.)
     static const CodePage* last = nullptr;
     static int lastCcsid = 0;
     if (last && lastCcsid == ccsid) return last;

@@ -42,6 +42,31 @@ TEST(Text, MessagesShowControlCharactersEscaped)
 TEST(Text, QuotingTrimmingAndBlankPaddedComparison)
 {
     EXPECT_EQ(sqlQuote("O'NEIL''S"), "'O''NEIL''''S'");
+    // Appended to a statement being built: with room to spare, with a
+    // growth, and quoting a part of the statement itself.
+    const struct {
+        const char* text;
+        const char* added;
+    } quoted[] = {{"", "''"},
+                  {"'", "''''"},
+                  {"'A", "'''A'"},
+                  {"A'", "'A'''"},
+                  {"''", "''''''"},
+                  {"\u00c9'\uffff", "'\u00c9''\uffff'"},
+                  {"NO QUOTE", "'NO QUOTE'"}};
+    for (const auto& q : quoted) {
+        for (const qsizetype room : {0, 64}) {
+            QString sql = QStringLiteral("SET A = ");
+            sql.reserve(room);
+            appendSqlQuoted(sql, QString::fromUtf8(q.text));
+            EXPECT_EQ(sql, QStringLiteral("SET A = ") + QString::fromUtf8(q.added))
+                << q.text << " " << room;
+        }
+    }
+    QString statement = QString::fromLatin1("O'B"); // on the heap, no room to spare
+    statement.squeeze();
+    appendSqlQuoted(statement, QStringView(statement).left(3));
+    EXPECT_EQ(statement, "O'B'O''B'");
     EXPECT_EQ(qualifiedName("CO01DATA", "U4ITMMR"), "\"CO01DATA\".\"U4ITMMR\"");
     EXPECT_EQ(trimmed("\t A B \r\n"), "A B");
     EXPECT_EQ(rtrimBlanks("  A B  "), "  A B");

@@ -259,6 +259,8 @@ TEST(UpdateRunText, EachLineBreakBecomesOneBlank)
     } cases[] = {{"Non-Regulated\nKeep from freezing", "Non-Regulated Keep from freezing"},
                  {"A\r\nB", "A B"},
                  {"A\rB\nC\r\n\r\nD", "A B C  D"},
+                 {"A\r", "A "},
+                 {"\n\r", "  "},
                  {"no break", "no break"}};
     for (const auto& c : cases)
         EXPECT_EQ(lineBreaksAsBlanks(QString::fromLatin1(c.text)), QString::fromLatin1(c.joined));
