@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <iterator>
 #include <pugixml.hpp>
 
 namespace zelvaro {
@@ -95,12 +96,11 @@ struct CdmsFileLibrary::DataSet {
             set->placards.codes.push_back({attr(p, "code"), attr(p, "text")});
         // Room for every product at once: the name hash is not grown (and
         // rehashed) a dozen times on the way.
-        size_t count = 0;
-        for (auto it = root.children("product").begin(); it != root.children("product").end(); ++it)
-            ++count;
-        set->products.reserve(count);
+        const auto productNodes = root.children("product");
+        const auto count = std::distance(productNodes.begin(), productNodes.end());
+        set->products.reserve(size_t(count));
         set->byName.reserve(qsizetype(count));
-        for (const pugi::xml_node& n : root.children("product")) {
+        for (const pugi::xml_node& n : productNodes) {
             Product p;
             p.name = attr(n, "name");
             p.epa = attr(n, "epa");
