@@ -379,6 +379,7 @@ void HostConnection::connect()
             // No copy of the database object outlives this block: a failure
             // below removes the connection, which a live copy would keep.
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            m_ownsName = true;
             db.setDatabaseName(QStringLiteral(":memory:"));
             if (!db.open()) {
                 const QString text = sqlErrorText(db.lastError());
@@ -422,6 +423,7 @@ void HostConnection::connect()
     SignOnGuard::checkNotRefused(m_system, m_user, m_password);
     SignOnGuard::countAttempt();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+    m_ownsName = true;
     if (params.front().name == QLatin1String("DSN")) {
         // The driver takes a bare data source name and adds "DSN=" itself.
         db.setDatabaseName(m_system);
@@ -532,9 +534,35 @@ std::optional<TableRules> HostConnection::tableRules(const QString& table)
     return rules;
 }
 
+int HostConnection::columnWidth(const QString& table, const QString& column)
+{
+    if (!m_connected) return 0;
+    auto it = m_widths.find(table);
+    if (it == m_widths.end()) {
+        QHash<QString, int> widths;
+        if (m_sqlite) {
+            if (const TableDef* def = m_dialect.table(m_library, table))
+                for (const ColumnDef& c : def->columns)
+                    widths.insert(c.field.name.toUpper(), c.field.width);
+        } else {
+            const QSqlRecord record =
+                QSqlDatabase::database(m_name, false).record(m_library + QLatin1Char('.') + table);
+            for (int i = 0; i < record.count(); ++i)
+                widths.insert(record.field(i).name().toUpper(), qMax(0, record.field(i).length()));
+        }
+        it = m_widths.insert(table, widths);
+    }
+    return it->value(column.toUpper());
+}
+
 void HostConnection::disconnect()
 {
-    if (!QSqlDatabase::contains(m_name)) {
+    m_widths.clear();
+    // Only the connection this object made is closed: another object of
+    // the same name (a second HostConnection made only to build a
+    // connection string) must not take the session's connection with it.
+    if (!m_ownsName || !QSqlDatabase::contains(m_name)) {
+        m_ownsName = false;
         m_connected = false;
         return;
     }
@@ -544,6 +572,7 @@ void HostConnection::disconnect()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+    m_ownsName = false;
     m_connected = false;
     m_dialect.clear();
 }

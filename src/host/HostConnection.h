@@ -4,6 +4,7 @@
 #include "host/ResultTable.h"
 #include "host/embedded/SqliteDialect.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -68,6 +69,12 @@ public:
     // What the host's catalog states of a table of the library in force
     // beyond types and widths (TableRules); nothing when it cannot be read.
     std::optional<TableRules> tableRules(const QString& table);
+    // A column's width in characters (digits for numbers) as the host's
+    // catalog gives it for a table of the library in force, read once a
+    // connection; 0 when the catalog does not say (not connected, no such
+    // column). Whatever is written is fitted by it, whether a view of the
+    // table is open or not.
+    int columnWidth(const QString& table, const QString& column);
 
     // Called with each statement's text as the system built it (before any
     // translation), whether it succeeds or not.
@@ -112,11 +119,14 @@ private:
     [[noreturn]] void fail(const QString& driverText, const QString& sql);
 
     QString m_name;
+    // The catalog widths read this connection, by table then column.
+    QHash<QString, QHash<QString, int>> m_widths;
     QString m_system;
     QString m_user;
     QString m_password;
     QString m_library;
     bool m_connected = false;
+    bool m_ownsName = false; // the named Qt connection is this object's
     ::sqlite3* m_native = nullptr;
     bool m_scratch = false;
     QString m_scratchFolder;

@@ -121,7 +121,8 @@ std::unique_ptr<ProgramJob> HostLister::makeJob(const QString& system) const
         SignOnGuard::signedOn(system, m_user);
         return std::make_unique<EmbeddedProgramJob>(host);
     }
-    HostConnection c;
+    // Only its connection string is wanted: a name of its own, never the session's.
+    HostConnection c(QStringLiteral("zelvaro-listing-job"));
     c.setHostSystem(system);
     c.setUser(m_user);
     c.setPassword(m_password);

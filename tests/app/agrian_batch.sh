@@ -10,6 +10,11 @@ base=$(mktemp -d)
 home="$base/home"; svc="$base/service"
 "$demo" "$home" --items 300 --products 60 --xrefs 40 --agrian "$svc" >/dev/null || exit 1
 export AGRIAN_CHANGES="$svc/changes.xml" AGRIAN_REGULATORY="$svc/regulatory"
+# Every answer's placard and common name longer than CDPLAC (15) and CDCNAME
+# (50), as the service gives them: cut to the host's widths, never refused.
+sed -i 's|<placard_text>[^<]*</placard_text>|<placard_text>FLAMMABLE      (SEE LABEL)</placard_text>|
+        s|<chemical_description>\([^<]*\)</chemical_description>|<chemical_description>\1 and a common name that runs past its column width</chemical_description>|' \
+  "$AGRIAN_REGULATORY"/*.xml
 . "$here/../sources/agrian/servers.sh"
 start_agrian_servers || exit 1
 trap 'kill "${agrian_pids[@]}" 2>/dev/null; rm -rf "$agrian_work" "$base"' EXIT
@@ -36,6 +41,10 @@ echo "$out" | grep -q "^DOT Records$" || { echo "no summary: $out"; exit 1; }
 echo "$out" | grep -q "^Agrian lookups: [1-9]" || { echo "no lookups: $out"; exit 1; }
 grep -q "approval_date=2015-01-01 " "$AGRIAN_TEST_LOG" || { echo "default date not asked for"; exit 1; }
 date_is "$today" || { echo "date not advanced: $(grep DownloadDate "$home/INVSIG.INI")"; exit 1; }
+lib="$home/hosts/DEMO400/CO01DATA.db"
+[ "$(sqlite3 "$lib" "SELECT COUNT(*) FROM U4CDMSDOT WHERE CDPLAC = 'FLAMMABLE      ' AND
+      CDCNAME LIKE '% AND A COMMON NAME THAT %' AND LENGTH(CDCNAME) = 50")" -gt 0 ] ||
+  { echo "over-long values not cut on the host: $(sqlite3 "$lib" 'SELECT CDPLAC, CDCNAME FROM U4CDMSDOT' | head -3)"; exit 1; }
 
 # One cross-referenced product's answer goes missing: said, non-zero, the date stays.
 id=$(grep -o 'product_id=[0-9]*' "$AGRIAN_TEST_LOG" | head -1 | cut -d= -f2)

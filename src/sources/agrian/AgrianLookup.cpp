@@ -142,10 +142,11 @@ AgrianLookup::Fetched AgrianLookup::ask(const QString& id)
         f.values.reset();
         return failed(e.text());
     }
-    // Descriptive values fit their fields in every case.
-    const MemoryView& dot = m_session.dotView;
+    // Descriptive values fit their columns in every case, by the host's
+    // catalog: a batch run looks up before any view of the table is open.
     auto fit = [&](QString& value, const char* field) {
-        const int width = dot.isOpen() ? dot.fieldWidth(QString::fromLatin1(field)) : 0;
+        const int width = m_session.connection.columnWidth(QStringLiteral("U4CDMSDOT"),
+                                                           QString::fromLatin1(field));
         if (width > 0) value = value.left(width);
     };
     fit(f.values->placard, "CDPLAC");
@@ -208,6 +209,21 @@ AgrianLookup::Outcome AgrianLookup::store(const QString& productId)
 AgrianLookup::Outcome AgrianLookup::write(const QString& productId, const Values& values)
 {
     Outcome outcome;
+    // Shipping text is never cut: a text longer than its column is refused
+    // here, said as the host would say it, before anything is sent.
+    const int textWidth =
+        m_session.connection.columnWidth(QStringLiteral("U4CDMSDOT"), QStringLiteral("CDDOTTXT"));
+    if (textWidth > 0 && values.dotText.size() > textWidth) {
+        m_prompter.failure(QStringLiteral("Error updating U4CDMSDOT table product %1: its DOT text "
+                                          "has %2 characters, more than CDDOTTXT holds (%3); it "
+                                          "is not cut, and not written.")
+                               .arg(printable(rtrimBlanks(productId)))
+                               .arg(values.dotText.size())
+                               .arg(textWidth));
+        outcome.failureShown = true;
+        outcome.hostRefused = true;
+        return outcome;
+    }
     MemoryView& dot = m_session.dotView;
     // The product's DOT rows as the view holds them: when every one holds
     // the service's values already, nothing is sent (compared as the host

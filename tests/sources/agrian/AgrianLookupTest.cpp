@@ -206,6 +206,39 @@ TEST_F(AgrianLookupRun, AGoodAnswerUpdatesTheHostRowAndTheNamedListRow)
     EXPECT_TRUE(QFile::exists(m_home.file("Data/AgrianA1.xml")));
 }
 
+TEST_F(AgrianLookupRun, ValuesFitTheCatalogsWidthsWithNoViewOpen)
+{
+    // A batch run looks up before it reads the tables: the widths come from
+    // the host's catalog, not from a view.
+    m_session.closeViews();
+    const QString longName = QString(60, QLatin1Char('n'));
+    serve("A1", regulatory("<product_name>" + longName +
+                           "</product_name><dot_description><d><description>UN2902</description>"
+                           "<placard_text>FLAMMABLE      (SEE LABEL)</placard_text></d>"
+                           "</dot_description>"));
+    m_lookup.beginRun();
+    EXPECT_TRUE(m_lookup.fetch("A1", 1).gotValues);
+    EXPECT_EQ(m_list.cell(1, DotList::Placard), "FLAMMABLE      ");
+    const auto outcome = m_lookup.store("A1");
+    EXPECT_TRUE(outcome.gotValues);
+    EXPECT_FALSE(outcome.failureShown) << m_prompter.shown.join("\n").toStdString();
+    EXPECT_EQ(stored("CDPLAC"), "FLAMMABLE");
+    EXPECT_EQ(stored("CDCNAME"), longName.left(50));
+
+    // Shipping text is never cut: one longer than CDDOTTXT is refused and said.
+    serve("A1", regulatory("<product_name>x</product_name><dot_description><d><description>" +
+                           QString(321, QLatin1Char('T')) +
+                           "</description><placard_text>P</placard_text></d></dot_description>"));
+    m_lookup.beginRun();
+    m_prompter.shown.clear();
+    ASSERT_TRUE(m_lookup.fetch("A1", 1).gotValues);
+    const auto refused = m_lookup.store("A1");
+    EXPECT_TRUE(refused.hostRefused);
+    EXPECT_TRUE(m_prompter.shown.value(0).contains("321 characters, more than CDDOTTXT holds (320)"))
+        << m_prompter.shown.join("\n").toStdString();
+    EXPECT_EQ(stored("CDDOTTXT"), "UN2902");
+}
+
 TEST_F(AgrianLookupRun, FailuresKeepTheRowAndSaySo)
 {
     serve("A1", "<error>unknown product</error>");
