@@ -234,7 +234,8 @@ TEST_F(AgrianLookupRun, ValuesFitTheCatalogsWidthsWithNoViewOpen)
     ASSERT_TRUE(m_lookup.fetch("A1", 1).gotValues);
     const auto refused = m_lookup.store("A1");
     EXPECT_TRUE(refused.hostRefused);
-    EXPECT_TRUE(m_prompter.shown.value(0).contains("321 characters, more than CDDOTTXT holds (320)"))
+    EXPECT_TRUE(
+        m_prompter.shown.value(0).contains("321 characters, more than CDDOTTXT holds (320)"))
         << m_prompter.shown.join("\n").toStdString();
     EXPECT_EQ(stored("CDDOTTXT"), "UN2902");
 }
