@@ -482,11 +482,15 @@ void MainWindow::prepareShow()
     resetSelectionGrids();
     if (m_firstShow) {
         m_firstShow = false;
-        // The design's sizing steps, in their order: each runs the resize rule.
-        setOuterSize(700, frameGeometry().height());
-        setOuterSize(975, frameGeometry().height());
-        m_memo->resize(100, m_memo->height());
-        setOuterSize(975, 550);
+        // The design's sizing steps, in their order: each runs the resize
+        // rule. Once only: a refresh keeps the size the user gave the window.
+        if (!m_sized) {
+            m_sized = true;
+            setOuterSize(700, frameGeometry().height());
+            setOuterSize(975, frameGeometry().height());
+            m_memo->resize(100, m_memo->height());
+            setOuterSize(975, 550);
+        }
         setHazardSource(
             !Settings().readBool(QStringLiteral("Transfer"), QStringLiteral("CDMSHazard"), true));
         m_tabs->resize(outerWidth() - 2, m_tabs->height());
@@ -519,9 +523,12 @@ void MainWindow::refreshTables()
 {
     // The user's own request: a refused sign-on may be tried again.
     m_hostLink.forgetFailures();
+    // The rows the user stood on are stood on again, where they still are.
+    const HostTables::Positions positions = m_session.positions();
     connectHost();
     m_firstShow = true;
     prepareShow();
+    m_session.returnTo(positions);
 }
 
 void MainWindow::showSetup()

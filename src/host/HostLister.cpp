@@ -83,7 +83,9 @@ void HostLister::beginAction()
 
 void HostLister::forgetFailures()
 {
-    dropJob();
+    // A job that could not start may be tried again; a working one goes on
+    // serving (another would be another sign-on).
+    if (!m_job) dropJob();
     SignOnGuard::forgetAll();
 }
 
@@ -155,6 +157,7 @@ void HostLister::call(const QString& program, std::vector<ProgramParameter>& par
         try {
             m_job = makeJob(m_system);
             m_jobSystem = m_system;
+            m_spaceInJob = false; // QTEMP is the job's own: a new job has no space
         } catch (const Error& e) {
             // Not started: no later step of this link tries again (for
             // this system).
@@ -168,6 +171,7 @@ void HostLister::call(const QString& program, std::vector<ProgramParameter>& par
         m_job->call(program, parameters);
     } catch (const JobStartError& e) {
         m_job.reset();
+        m_spaceInJob = false;
         m_jobFailure = e.text();
         m_lastFailureWasJobStart = true;
         throw;
@@ -198,7 +202,6 @@ void HostLister::loadSystemNames(ChoiceList& list, const QString& wanted)
     m_hostLinkReady = true;
     list.clearEntries();
     try {
-        rebind(QString());
         for (const QString& name : configuredSystems()) {
             list.entries << name;
             if (name == wanted) list.selected = int(list.entries.size()) - 1;
@@ -211,9 +214,12 @@ void HostLister::loadSystemNames(ChoiceList& list, const QString& wanted)
                 throw HostError(problem.isEmpty()
                                     ? QStringLiteral("\".\" is not a host system name.")
                                     : problem);
-            m_system = list.editText;
         }
+        // The link built anew for the same system keeps its job (another
+        // job is another sign-on).
+        rebind(list.editText);
     } catch (const Error& e) {
+        rebind(QString());
         list.entries << wanted;
         list.selected = 0;
         m_hostLinkReady = false;
@@ -231,23 +237,26 @@ void HostLister::switchHostSystem(const QString& name)
     m_systemSwitched = true;
 }
 
+void HostLister::ensureSpace()
+{
+    if (m_job && m_spaceInJob) return; // the job kept it
+    std::vector<ProgramParameter> p{
+        spaceName("name"),
+        ProgramParameter::chars(QStringLiteral("attributes"), 10, QString()),
+        ProgramParameter::int4(QStringLiteral("size"), SpaceSize),
+        ProgramParameter::byte(QStringLiteral("value"), 0),
+        ProgramParameter::chars(QStringLiteral("authority"), 10, QStringLiteral("*ALL")),
+        ProgramParameter::chars(QStringLiteral("description"), 50,
+                                QStringLiteral("AS/400 object list"))};
+    call(QStringLiteral("QUSCRTUS"), p);
+    m_spaceInJob = true;
+}
+
 void HostLister::createListSpace()
 {
     m_listSpaceReady = true;
-    if (m_job && m_spaceInJob) return; // the job kept it
     try {
-        std::vector<ProgramParameter> p{
-            spaceName("name"),
-            ProgramParameter::chars(QStringLiteral("attributes"), 10, QString()),
-            ProgramParameter::int4(QStringLiteral("size"), SpaceSize),
-            ProgramParameter::byte(QStringLiteral("value"), 0),
-            ProgramParameter::chars(QStringLiteral("authority"), 10, QStringLiteral("*ALL")),
-            ProgramParameter::chars(QStringLiteral("description"), 50,
-                                    QStringLiteral("AS/400 object list"))};
-        m_listSpaceReady = true;
-        call(QStringLiteral("QUSCRTUS"), p);
-        m_listSpaceReady = true;
-        m_spaceInJob = true;
+        ensureSpace();
     } catch (const Error& e) {
         reportCallFailure(e);
     }
@@ -271,6 +280,7 @@ void HostLister::deleteListSpace()
 bool HostLister::listObjects(const QString& object, const QString& library, const QString& type)
 {
     try {
+        ensureSpace(); // in the job that lists into it
         std::vector<ProgramParameter> p{
             spaceName("user space name"),
             ProgramParameter::chars(QStringLiteral("format"), 8, QStringLiteral("OBJL0100")),
@@ -288,6 +298,7 @@ bool HostLister::listObjects(const QString& object, const QString& library, cons
 bool HostLister::listFields(const QString& file, const QString& library, const QString& format)
 {
     try {
+        ensureSpace(); // in the job that lists into it
         std::vector<ProgramParameter> p{
             spaceName("user space name"),
             ProgramParameter::chars(QStringLiteral("format"), 8, QStringLiteral("FLDL0100")),

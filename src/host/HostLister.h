@@ -88,6 +88,9 @@ public:
 
 private:
     void rebind(const QString& system);
+    // The list space in the job in force (QTEMP is each job's own): made
+    // when that job has none. Throws.
+    void ensureSpace();
     void dropJob();
     void call(const QString& program, std::vector<ProgramParameter>& parameters);
     QByteArray retrieveList(const QString& format, int minimumEntry);

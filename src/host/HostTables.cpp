@@ -96,6 +96,27 @@ void HostTables::holdViewSignals(bool hold)
         v->holdSignals(hold);
 }
 
+HostTables::Positions HostTables::positions()
+{
+    Positions p;
+    for (MemoryView* v :
+         {&itemView, &itemNumberView, &dotView, &xrefItemView, &hazardView, &flcView, &deptView}) {
+        if (!v->isOpen() || !v->hasCurrent()) continue;
+        QVariantList key;
+        for (const QString& field : v->indexFields())
+            key << v->value(field);
+        p.keys.emplace_back(v, key);
+    }
+    return p;
+}
+
+void HostTables::returnTo(const Positions& positions)
+{
+    for (const auto& [view, key] : positions.keys)
+        if (view->isOpen() && view->recordCount() > 0 && !view->findKey(key))
+            view->findNearest(key);
+}
+
 bool HostTables::allViewsOpen() const
 {
     for (const MemoryView* v : {&itemView, &itemNumberView, &dotView, &xrefView, &xrefItemView,

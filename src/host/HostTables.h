@@ -114,6 +114,14 @@ public:
     // (MemoryView::holdSignals).
     void holdViewSignals(bool hold);
 
+    // The rows the views stand on, by key, and a return to them after the
+    // views were opened again (a row gone: the nearest one).
+    struct Positions {
+        std::vector<std::pair<MemoryView*, QVariantList>> keys;
+    };
+    Positions positions();
+    void returnTo(const Positions& positions);
+
     // Closes the views in their fixed order; errors end it silently.
     void closeViews();
 
