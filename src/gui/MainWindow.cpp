@@ -286,15 +286,8 @@ void MainWindow::connectXrefTab()
             [this](const QString& t) { guarded([this, t] { m_xref->positionDot(t); }); });
     // Enter on the tab presses the delete button (the design's default
     // button; Qt has none outside dialogs); a focused button takes it itself.
-    // The position edits see Enter first when no shortcut is matched.
-    for (QLineEdit* edit : {m_itemPositionEdit, m_dotPositionEdit}) {
-        // Only the current item's own link is offered for deletion.
-        connect(edit, &QLineEdit::returnPressed, this, [this] {
-            if (m_xrefDeleteButton->isEnabled() && m_xref->currentItemLinked())
-                m_xrefDeleteButton->click();
-        });
-    }
-    pressOnEnter(m_xrefTab, m_xrefDeleteButton);
+    // Enter in a search box only searches: it deletes nothing.
+    pressOnEnter(m_xrefTab, m_xrefDeleteButton, {m_itemPositionEdit, m_dotPositionEdit});
     // Delete on the link grid asks about its shown link, as Enter does.
     auto* del =
         new QShortcut(QKeySequence::Delete, m_xrefGrid, nullptr, nullptr, Qt::WidgetShortcut);
@@ -321,15 +314,17 @@ void MainWindow::showAddState(bool enabled)
     m_xrefAddButton->setAccessibleDescription(why);
 }
 
-void MainWindow::pressOnEnter(QWidget* tab, QPushButton* button)
+void MainWindow::pressOnEnter(QWidget* tab, QPushButton* button, const QList<QWidget*>& searchBoxes)
 {
     for (QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* enter = new QShortcut(key, tab, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(enter, &QShortcut::activated, this, [button] {
-            if (auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+        connect(enter, &QShortcut::activated, this, [button, searchBoxes] {
+            QWidget* focus = QApplication::focusWidget();
+            if (auto* b = qobject_cast<QAbstractButton*>(focus)) {
                 b->click();
                 return;
             }
+            if (searchBoxes.contains(focus)) return;
             if (button->isEnabled()) button->click();
         });
     }

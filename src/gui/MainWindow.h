@@ -180,7 +180,8 @@ private:
     void connectXrefTab();
     // Enter on a tab presses its button (Qt has no default button outside
     // dialogs); a focused button takes Enter itself.
-    void pressOnEnter(QWidget* tab, QPushButton* button);
+    // Enter anywhere on `tab` presses `button`, but in `searchBoxes`.
+    void pressOnEnter(QWidget* tab, QPushButton* button, const QList<QWidget*>& searchBoxes = {});
     // Records where the growing grids and what stands below them are at
     // the designed size.
     void keepDesignPlaces();

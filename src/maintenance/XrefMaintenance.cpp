@@ -233,10 +233,21 @@ void XrefMaintenance::deleteCurrent()
     std::vector<std::pair<QString, QString>> before;
     for (int c = 0; c < links.fieldCount(); ++c)
         before.push_back({links.field(c).name, links.table()->displayText(links.currentRow(), c)});
-    // No is the default: a second press of Enter never deletes.
-    if (!m_ui.prompter().confirm(QStringLiteral("Delete cross reference record for ") + item +
-                                     QLatin1Char(' ') + productName,
-                                 false))
+    // The question names the item by number and description and the
+    // product by name and ID: what is deleted is never a guess. No is the
+    // default: a second press of Enter never deletes.
+    QString description;
+    MemoryView& items = m_session.itemNumberView;
+    if (items.isOpen())
+        items.textOfKey({padToWidth(item, items.fieldWidth(ItemNumber))}, ItemDescription,
+                        &description);
+    description = trimmed(description);
+    if (!m_ui.prompter().confirm(
+            QStringLiteral("Delete cross reference record for ") + item +
+                (description.isEmpty() ? QString() : QLatin1Char(' ') + description) +
+                QStringLiteral(" to ") + productName + QStringLiteral(" (") + productId +
+                QStringLiteral(")?"),
+            false))
         return;
     const QDateTime started = QDateTime::currentDateTime();
     try {

@@ -519,7 +519,7 @@ TEST_F(MainWindowTest, SetupReconnectsOnlyWhenSystemOrLibraryChangedOrTheConnect
     EXPECT_TRUE(m_prompter.shown.isEmpty()) << m_prompter.shown.join("\n").toStdString();
 }
 
-TEST_F(MainWindowTest, EnterInThePositionEditsAsksToDeleteTheCurrentLinkWithNoAsDefault)
+TEST_F(MainWindowTest, EnterInAPositionEditOnlySearchesAndDeleteAsksWithNoAsDefault)
 {
     m_home.insert(m_home.file("hosts/TESTSYS/CO01DATA.db"), "U4CDMSXRF",
                   {{"100", "PROD", "P1", "ITEM **PROD", "   ", 1.0}});
@@ -528,17 +528,27 @@ TEST_F(MainWindowTest, EnterInThePositionEditsAsksToDeleteTheCurrentLinkWithNoAs
     auto form = makeForm();
     form->activateWindow();
     auto* edit = child<QLineEdit>(*form, "Edit1");
-    edit->setFocus();
-    m_prompter.answers = {false};
-    QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_EQ(m_prompter.shown.size(), 1) << m_prompter.shown.join("\n").toStdString();
-    EXPECT_EQ(m_prompter.shown[0], "Delete cross reference record for 100 PROD");
-    EXPECT_TRUE(m_prompter.noDefaults.value(0));
-    // An item without a link of its own: nothing is asked about another's.
+    // The link of another item stands current in the grid: Enter in the
+    // box searches, and asks nothing about any link.
     QTest::keyClicks(edit, "BBB");
     ASSERT_EQ(trimmed(form->session().itemView.text("IMPROD")), "200");
+    auto* links = child<DataGrid>(*form, "XrefGrid");
+    QTest::mouseClick(links->viewport(), Qt::LeftButton, {},
+                      links->visualRect(links->model()->index(0, 0)).center());
+    ASSERT_EQ(trimmed(form->session().xrefItemView.text("CXAGITEM")), "100");
+    edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(m_prompter.shown.size(), 1);
+    EXPECT_TRUE(m_prompter.shown.isEmpty()) << m_prompter.shown.join("\n").toStdString();
+    // The item's own link: Delete asks, naming item and product, No the default.
+    edit->clear();
+    QTest::keyClicks(edit, "AAA");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(m_prompter.shown.isEmpty()) << m_prompter.shown.join("\n").toStdString();
+    m_prompter.answers = {false};
+    child<QPushButton>(*form, "btXrefDelete")->click();
+    ASSERT_EQ(m_prompter.shown.size(), 1) << m_prompter.shown.join("\n").toStdString();
+    EXPECT_EQ(m_prompter.shown[0], "Delete cross reference record for 100 AAA ITEM to PROD (P1)?");
+    EXPECT_TRUE(m_prompter.noDefaults.value(0));
     // The hazard tab by the user runs its handler; the program's own change does not.
     child<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
     EXPECT_FALSE(child<QPushButton>(*form, "btFilter")->isEnabled());

@@ -138,7 +138,8 @@ TEST_F(MainWindowUseTest, TheLinkGridShowsOnlyTheCurrentItemsLinkAndAddSaysWhyIt
     m_prompter.answers = {false};
     QTest::keyClick(links, Qt::Key_Delete);
     ASSERT_EQ(m_prompter.shown.size(), 1);
-    EXPECT_EQ(m_prompter.shown[0], "Delete cross reference record for 200 AGROMAX");
+    EXPECT_EQ(m_prompter.shown[0],
+              "Delete cross reference record for 200 BBB PAINT to AGROMAX (P2)?");
 }
 
 TEST_F(MainWindowUseTest, TheKeyboardWalksOutOfGridsAndBetweenTabs)

@@ -202,7 +202,8 @@ TEST_F(XrefMaintenanceTest, DeleteAsksWithNoAsDefaultAndRemovesOnlyTheNamedLink)
     for (const auto& c : cases) {
         m_ui.prompts.answers = {c.answer};
         m_xref.deleteCurrent();
-        EXPECT_EQ(m_ui.prompts.shown.last(), "Delete cross reference record for 200 ACME'S BEST");
+        EXPECT_EQ(m_ui.prompts.shown.last(),
+                  "Delete cross reference record for 200 BARN PAINT to ACME'S BEST (P1)?");
         EXPECT_TRUE(m_ui.prompts.noDefaults.last());
         EXPECT_EQ(links("200"), c.linksLeft);
     }
