@@ -159,6 +159,15 @@ MainWindow::MainWindow(Prompter& prompter, QStringList arguments, QWidget* paren
     });
     m_about = new AboutDialog(this);
     m_setup = new SetupDialog(m_hostLink, m_prompter, this);
+    m_setup->setSignOnCheck([this](const SetupValues& v) {
+        // The sign-on in force, working: nothing to try.
+        const HostConnection& c = m_session.connection;
+        if (c.isConnected() && v.host == m_session.hostSystem() &&
+            v.library == m_session.hostLibrary() && v.user == c.user() &&
+            v.password == c.password())
+            return QString();
+        return HostConnection::trySignOn(v.host, v.user, v.password, v.library);
+    });
     m_unattendedTimer = new QTimer(this);
     m_unattendedTimer->setObjectName(QStringLiteral("Timer1"));
     m_unattendedTimer->setInterval(1000);
@@ -470,7 +479,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     applyResizeRule();
 }
 
-void MainWindow::prepareShow()
+void MainWindow::prepareShow(bool sameTables)
 {
     m_systemList->clear();
     m_hiddenSystems.clearEntries(); // the next titling builds the host link anew
@@ -491,6 +500,10 @@ void MainWindow::prepareShow()
         m_tabs->resize(outerWidth() - 2, m_tabs->height());
         setCurrentTab(1);
         // The saved filter; nothing here may keep the later steps from running.
+        guarded([this] { restoreFilter(); });
+    } else if (sameTables) {
+        // The sign-on changed, not the library: the saved filter still
+        // speaks of these tables.
         guarded([this] { restoreFilter(); });
     } else {
         m_flcFilterCheck->setChecked(false);
@@ -552,7 +565,7 @@ void MainWindow::showSetup()
         return;
     beginBusy();
     connectHost();
-    prepareShow();
+    prepareShow(newSystem == system && newLibrary == library);
     endBusy();
     setUpdateEnabled(false);
     setStatusText(1, QStringLiteral("Ready"));

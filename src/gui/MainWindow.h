@@ -85,9 +85,11 @@ public:
 
     // Connects to the host and opens the views (before the window is shown).
     bool connectHost();
-    // The steps of every showing: reset the filter controls, apply the hazard
-    // source at the first one, and start the unattended run when asked for.
-    void prepareShow();
+    // The steps of every showing: reset the filter controls (`sameTables`,
+    // a reconnect to the same library: restore the saved filter), apply the
+    // hazard source at the first one, and start the unattended run when
+    // asked for.
+    void prepareShow(bool sameTables = false);
     // Shows the CDMS or the Agrian buttons and captions.
     void setHazardSource(bool agrian);
 

@@ -311,6 +311,14 @@ void SetupDialog::accept()
         m_prompter.failure(problem);
         return;
     }
+    // A sign-on the host refuses is not stored: the next connect, and
+    // every night after it, would meet the same refusal.
+    if (m_signOnCheck) {
+        if (const QString refused = m_signOnCheck(v); !refused.isEmpty()) {
+            m_prompter.failure(refused);
+            return;
+        }
+    }
     try {
         v.write(Settings());
     } catch (const Error& e) {

@@ -4,6 +4,7 @@
 #include "settings/SetupValues.h"
 
 #include <QDialog>
+#include <functional>
 
 class QButtonGroup;
 class QComboBox;
@@ -37,6 +38,13 @@ public:
     // The rule for enabling OK: system, library and user all given, and
     // the system a name that can be taken.
     bool okAllowed() const;
+    // Asked at OK before anything is stored: empty when the sign-on the
+    // values give may be stored, else why not (the host's refusal). The
+    // dialog then stays open, saying so, and stores nothing.
+    void setSignOnCheck(std::function<QString(const SetupValues&)> check)
+    {
+        m_signOnCheck = std::move(check);
+    }
 
 private:
     void systemTyped();
@@ -53,6 +61,7 @@ private:
     void fallBack(const QString& system, const QString& library);
 
     HostLister& m_link;
+    std::function<QString(const SetupValues&)> m_signOnCheck;
     Prompter& m_prompter;
     QString m_hostSystem;
     QString m_hostLibrary;

@@ -534,6 +534,22 @@ std::optional<TableRules> HostConnection::tableRules(const QString& table)
     return rules;
 }
 
+QString HostConnection::trySignOn(const QString& system, const QString& user,
+                                  const QString& password, const QString& library)
+{
+    HostConnection trial(QStringLiteral("zelvaro-sign-on-check"));
+    trial.setHostSystem(system);
+    trial.setUser(user);
+    trial.setPassword(password);
+    trial.setLibrary(library);
+    try {
+        trial.connect();
+    } catch (const Error& e) {
+        return e.text();
+    }
+    return QString();
+}
+
 int HostConnection::columnWidth(const QString& table, const QString& column)
 {
     if (!m_connected) return 0;

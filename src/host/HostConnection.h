@@ -45,6 +45,11 @@ public:
 
     void connect();
     void disconnect();
+    // Whether the host takes this sign-on: a connection of its own, made
+    // and closed (one sign-on, through the SignOnGuard). The host's text
+    // when it is refused, empty when it is taken.
+    static QString trySignOn(const QString& system, const QString& user, const QString& password,
+                             const QString& library);
     // A scratch library (an embedded copy nobody else opens, gone after
     // use) in `folder`: held exclusively and never synced; its folder full
     // or unwritable raises ScratchError naming it. Set before connect().

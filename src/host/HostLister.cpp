@@ -96,6 +96,7 @@ void HostLister::dropJob()
     m_jobFailure.clear();
     m_spaceInJob = false;
     m_jobFailureReported = false;
+    m_jobFailureQuiet = false;
 }
 
 std::unique_ptr<ProgramJob> HostLister::makeJob(const QString& system) const
@@ -153,17 +154,23 @@ void HostLister::call(const QString& program, std::vector<ProgramParameter>& par
         m_lastFailureWasJobStart = true;
         throw HostError(m_jobFailure);
     }
+    // A sign-on refused earlier in this process was said then: its
+    // remembered refusal is not said again by every listing.
+    const bool saidBefore = SignOnGuard::refusedInProcess(m_system, m_user, m_password);
+    auto notStarted = [&](const Error& e) {
+        // No later step of this link tries again (for this system).
+        m_jobSystem = m_system;
+        m_jobFailure = e.text();
+        m_jobFailureQuiet = saidBefore;
+        m_lastFailureWasJobStart = true;
+    };
     if (!m_job) {
         try {
             m_job = makeJob(m_system);
             m_jobSystem = m_system;
             m_spaceInJob = false; // QTEMP is the job's own: a new job has no space
         } catch (const Error& e) {
-            // Not started: no later step of this link tries again (for
-            // this system).
-            m_jobSystem = m_system;
-            m_jobFailure = e.text();
-            m_lastFailureWasJobStart = true;
+            notStarted(e);
             throw;
         }
     }
@@ -172,8 +179,7 @@ void HostLister::call(const QString& program, std::vector<ProgramParameter>& par
     } catch (const JobStartError& e) {
         m_job.reset();
         m_spaceInJob = false;
-        m_jobFailure = e.text();
-        m_lastFailureWasJobStart = true;
+        notStarted(e);
         throw;
     }
 }
@@ -182,8 +188,10 @@ void HostLister::reportCallFailure(const Error& e)
 {
     // A job that could not start is said once an action, not once a step.
     if (m_lastFailureWasJobStart) {
-        if (m_jobFailureReported) return;
+        if (m_jobFailureReported || m_jobFailureQuiet) return;
         m_jobFailureReported = true;
+        // A refused sign-on is said once, not again at each later action.
+        m_jobFailureQuiet = SignOnGuard::refusedInProcess(m_jobSystem, m_user, m_password);
     }
     ErrorReport r;
     r.description = e.text();

@@ -105,6 +105,7 @@ private:
     QString m_jobFailure; // a job that could not be started is not retried
     bool m_spaceInJob = false;
     bool m_jobFailureReported = false;
+    bool m_jobFailureQuiet = false; // a refused sign-on, said already
     bool m_lastFailureWasJobStart = false;
     QString m_system;
     QString m_user;

@@ -117,6 +117,12 @@ void SignOnGuard::checkNotRefused(const QString& system, const QString& user,
     }
 }
 
+bool SignOnGuard::refusedInProcess(const QString& system, const QString& user,
+                                   const QString& password)
+{
+    return state().refused.contains(key(system, user, password));
+}
+
 QString SignOnGuard::refused(const QString& system, const QString& user, const QString& password,
                              const QString& hostText)
 {

@@ -23,6 +23,9 @@ public:
     // (in this process, or by the home's record in an unattended run).
     static void checkNotRefused(const QString& system, const QString& user,
                                 const QString& password);
+    // Whether this process saw this sign-on refused (and said so then).
+    static bool refusedInProcess(const QString& system, const QString& user,
+                                 const QString& password);
     // Remembers a refusal and returns the message to raise: the host's or
     // driver's text, then which system and user were refused and why the
     // program does not try again.

@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zelvaro;
@@ -171,6 +172,76 @@ TEST_F(MainWindowSessionTest, CancelInSetupLeavesTheSessionAsItWas)
     EXPECT_EQ(form->session().xrefView.recordCount(), 1) << shown().toStdString();
     for (const QString& s : m_prompter.shown)
         EXPECT_FALSE(s.contains("SQL0901") || s.startsWith("Error")) << s.toStdString();
+}
+
+// Setup is answered by `answer`, run on the modal dialog once it shows.
+void answerSetup(MainWindow& form, std::function<void(QWidget&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        answer(*dialog);
+    });
+    child<QAction>(form, "setup1")->trigger();
+    QTest::qWait(10);
+}
+
+void typePassword(QWidget& dialog, const char* password)
+{
+    auto* edit = child<QLineEdit>(dialog, "Edit2");
+    edit->clear();
+    QTest::keyClicks(edit, password);
+}
+
+TEST_F(MainWindowSessionTest, ARefusedPasswordIsNotStoredAndSetupStaysOpen)
+{
+    Settings(m_home.file("INVSIG.INI")).writeText("CDMSFilter", "cbxName", "1");
+    Settings(m_home.file("INVSIG.INI")).writeText("CDMSFilter", "edName", "CLOVARA");
+    auto form = makeForm();
+    ASSERT_EQ(form->session().itemView.recordCount(), 1);
+    QFile ini(m_home.file("INVSIG.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray stored = ini.readAll();
+    ini.close();
+    bool stayedOpen = false;
+    answerSetup(*form, [&](QWidget& dialog) {
+        typePassword(dialog, "mistyped");
+        child<QPushButton>(dialog, "BitBtn1")->click();
+        stayedOpen = dialog.isVisible();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(m_prompter.shown.size(), 1) << shown().toStdString();
+    EXPECT_TRUE(m_prompter.shown[0].startsWith("CWBSY1002")) << shown().toStdString();
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), stored); // nothing stored
+    EXPECT_TRUE(form->session().allViewsOpen());
+    EXPECT_EQ(form->session().itemView.recordCount(), 1); // still filtered
+}
+
+TEST_F(MainWindowSessionTest, AGoodSignOnAfterARefusedOneRestoresViewsAndFilter)
+{
+    // The host's password changed since INVSIG.INI was written.
+    Settings(m_home.file("INVSIG.INI")).writeText("CDMSFilter", "cbxName", "1");
+    Settings(m_home.file("INVSIG.INI")).writeText("CDMSFilter", "edName", "CLOVARA");
+    QFile users(m_home.file("hosts/TESTSYS/users.ini"));
+    ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+    users.write("[System]\r\nQMAXSIGN=3\r\n[Users]\r\nQUSER=changed\r\n");
+    users.close();
+    auto form = makeForm();
+    ASSERT_FALSE(form->session().allViewsOpen());
+    m_prompter.shown.clear();
+    answerSetup(*form, [&](QWidget& dialog) {
+        typePassword(dialog, "changed");
+        child<QPushButton>(dialog, "BitBtn1")->click();
+    });
+    // Opening Setup repeated no failure; the good sign-on was taken.
+    EXPECT_TRUE(m_prompter.shown.isEmpty()) << shown().toStdString();
+    EXPECT_TRUE(form->session().allViewsOpen());
+    EXPECT_TRUE(child<QCheckBox>(*form, "cbxName")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(*form, "edName")->text(), "CLOVARA");
+    EXPECT_EQ(form->session().itemView.recordCount(), 1);
+    EXPECT_EQ(Settings(m_home.file("INVSIG.INI")).readText("CDMSFilter", "edName"), "CLOVARA");
 }
 
 } // namespace

@@ -129,6 +129,9 @@ TEST_F(MainWindowTest, SetupThatChangesTheSignOnTriesItOnceAtOnce)
         password->clear();
         QTest::keyClicks(password, "mistyped");
         child<QPushButton>(*dialog, "BitBtn1")->click();
+        // Refused: nothing stored, Setup stays open for another try.
+        EXPECT_TRUE(dialog->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape);
     });
     m_prompter.shown.clear();
     child<QAction>(*form, "setup1")->trigger();
