@@ -209,13 +209,15 @@ void MainWindow::previewUpdate()
     m_lastDryRun = true;
     m_lastDryRefused = dry.report().writesRefused;
     const UpdateRun::Report& report = dry.report();
-    const QString ending = QStringLiteral("Dry run: nothing was written to the host.");
+    const QString ending = QStringLiteral("Preview: nothing was written to the host.");
     if (report.reportPath.isEmpty()) {
+        // A preview that failed said so, once; the window adds no second box.
+        if (!report.cancelled && !report.stopReason.isEmpty() && !m_batch) return;
         m_prompter.message(
             (report.cancelled ? QStringLiteral("The preview was cancelled: no plan was written.\n")
              : report.stopReason.isEmpty()
                  ? QString()
-                 : QStringLiteral("The dry run stopped: no plan was written.\n")) +
+                 : QStringLiteral("The preview stopped: no plan was written.\n")) +
             ending);
         return;
     }
@@ -230,7 +232,7 @@ void MainWindow::previewUpdate()
         closeProgress();
         if (read)
             m_prompter.showChanges(
-                QStringLiteral("Plan: %1 rows (%2 columns) would change (DOT records "
+                QStringLiteral("Preview: %1 rows (%2 columns) would change (DOT records "
                                "added %3, updated %4; hazard file records added %5, "
                                "updated %6; item master records updated %7)")
                     .arg(report.changedRows)
@@ -244,7 +246,7 @@ void MainWindow::previewUpdate()
         else
             m_prompter.failure(error);
     }
-    m_prompter.message(DryRun::limitsText() + QStringLiteral("\nPlan: ") +
+    m_prompter.message(DryRun::limitsText() + QStringLiteral("\nPreview report: ") +
                        QDir::toNativeSeparators(report.reportPath) + QStringLiteral("\n") + ending);
 }
 

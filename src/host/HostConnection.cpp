@@ -236,7 +236,7 @@ qint64 HostConnection::runNative(const QString& sql)
         // no answer of the host's.
         if (m_scratch && (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN ||
                           code == SQLITE_READONLY || code == SQLITE_NOMEM))
-            throw ScratchError(QStringLiteral("the dry run's scratch folder %1 is full or cannot "
+            throw ScratchError(QStringLiteral("the preview's scratch folder %1 is full or cannot "
                                               "be written (%2)")
                                    .arg(QDir::toNativeSeparators(m_scratchFolder), error));
         fail(error, sql);

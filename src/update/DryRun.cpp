@@ -167,7 +167,7 @@ DryRun::DryRun(HostTables& real, const DotList& list) : m_real(real), m_list(lis
 
 QString DryRun::limitsText()
 {
-    return QStringLiteral("A dry run cannot foresee what only the host decides at the time: "
+    return QStringLiteral("A preview cannot foresee what only the host decides at the time: "
                           "records locked by another job, authority refused on the real files, "
                           "and changes other programs make before the real run.");
 }
@@ -212,7 +212,7 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
         return UpdateRun::Outcome::Stopped;
     };
     if (!m_real.connection.isConnected())
-        return stopped(QStringLiteral("The dry run needs the host connected; connect to the "
+        return stopped(QStringLiteral("The preview needs the host connected; connect to the "
                                       "host (File, Refresh Tables) and try again."),
                        QStringLiteral("not connected"));
     removeLeftovers();
@@ -223,7 +223,7 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
                       QStringLiteral("-XXXXXX"));
     QTemporaryDir dir(pattern);
     if (!dir.isValid())
-        return stopped(QStringLiteral("The dry run cannot make its copy in the scratch folder "
+        return stopped(QStringLiteral("The preview cannot make its copy in the scratch folder "
                                       "%1: %2. No plan was written.")
                            .arg(QDir::toNativeSeparators(QDir::tempPath()), dir.errorString()),
                        QStringLiteral("no copy"));
@@ -233,7 +233,7 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
         // The tables the run reads and writes, as the host holds them now.
         m_real.readRunTables();
     } catch (const Error& e) {
-        return stopped(QStringLiteral("The dry run cannot read the host tables: ") + e.text(),
+        return stopped(QStringLiteral("The preview cannot read the host tables: ") + e.text(),
                        e.text());
     }
     // The copy takes a while on a large item master: shown, and the user
@@ -278,7 +278,7 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
             QStringLiteral("Transfer"),
             {{QStringLiteral("Host"), DrySystem}, {QStringLiteral("DataLib"), library}});
     } catch (const Error& e) {
-        return stopped(QStringLiteral("The dry run cannot make its copy in the scratch folder "
+        return stopped(QStringLiteral("The preview cannot make its copy in the scratch folder "
                                       "%1 (is it full or unwritable?): %2. No plan was written.")
                            .arg(QDir::toNativeSeparators(dir.path()), e.text()),
                        e.text());

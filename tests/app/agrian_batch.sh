@@ -28,8 +28,8 @@ state() { for db in "$home"/hosts/*/*.db; do sqlite3 "$db" .dump; done; cat "$ho
 before=$(state | md5sum)
 out=$(timeout 300 "$app" UPDATE --batch --dry-run 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || { echo "dry run failed ($rc): $out"; exit 1; }
-[ "$(echo "$out" | tail -n 1)" = "Dry run: nothing was written to the host." ] || { echo "dry run ending: $out"; exit 1; }
-plan=$(from_native "$(echo "$out" | sed -n 's/^Plan: //p')")
+[ "$(echo "$out" | tail -n 1)" = "Preview: nothing was written to the host." ] || { echo "dry run ending: $out"; exit 1; }
+plan=$(from_native "$(echo "$out" | sed -n 's/^Preview report: //p')")
 [ "$(state | md5sum)" = "$before" ] && [ ! -e "$home/history.log" ] || { echo "dry run wrote to the home"; exit 1; }
 grep -q "product_id=" "$AGRIAN_TEST_LOG" || { echo "dry run made no lookups"; exit 1; }
 echo "$out" | grep -q "^Agrian lookups: [1-9]" || { echo "dry run: no lookups line: $out"; exit 1; }

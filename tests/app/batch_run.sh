@@ -15,8 +15,8 @@ state() {
 before=$(state | md5sum)
 out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --dry-run --sql-log "$home/dry.sql" 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || { echo "dry run failed ($rc): $out"; exit 1; }
-[ "$(echo "$out" | tail -n 1)" = "Dry run: nothing was written to the host." ] || { echo "dry run ending: $out"; exit 1; }
-plan=$(from_native "$(echo "$out" | sed -n 's/^Plan: //p')")
+[ "$(echo "$out" | tail -n 1)" = "Preview: nothing was written to the host." ] || { echo "dry run ending: $out"; exit 1; }
+plan=$(from_native "$(echo "$out" | sed -n 's/^Preview report: //p')")
 [ -f "$plan" ] && [[ "$plan" == */changes/*-dry-run.csv ]] || { echo "no plan: $out"; exit 1; }
 [ "$(state | md5sum)" = "$before" ] && [ ! -e "$home/history.log" ] || { echo "dry run wrote to the home"; exit 1; }
 grep -qiE "^(insert|update|delete)" "$home/dry.sql" 2>/dev/null && { echo "dry run logged writes"; exit 1; }

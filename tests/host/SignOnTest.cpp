@@ -125,8 +125,9 @@ TEST_F(SignOnTest, ARefusedSignOnIsTriedOnceForTheConnectionAndTheListingAlike)
     EXPECT_EQ(attempts(), 1);
     EXPECT_EQ(system().failedAttempts("QUSER"), 1);
     EXPECT_FALSE(system().disabled("QUSER"));
-    ASSERT_EQ(prompter.reports.size(), 1u); // one window, nothing more
-    EXPECT_EQ(prompter.shown.size(), 1);
+    // The refusal was said where it happened (the connect's caller): the
+    // listings do not say it again.
+    EXPECT_TRUE(prompter.shown.isEmpty()) << prompter.shown.join("\n").toStdString();
     // Another password is another sign-on; the user's Refresh forgets.
     link.setSignOn("QUSER", "right");
     link.loadLibraryList(libraries, "");

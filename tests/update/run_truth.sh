@@ -84,7 +84,7 @@ out=$(ZELVARO_HOME="$home" TMPDIR="$work/tmp" "$app" UPDATE --batch --dry-run 2>
 if [ $full -eq 1 ]; then
   [ $rc -eq 1 ] || fail "full scratch folder: status $rc"
   echo "$out" | grep -q "scratch folder $work/tmp.*full" || fail "full scratch folder: $(echo "$out" | tail -n 3)"
-  echo "$out" | grep -q "^Plan: " && fail "full scratch folder: a plan was announced"
+  echo "$out" | grep -q "^Preview report: " && fail "full scratch folder: a plan was announced"
   ls "$home/changes/" | grep -q -- "-dry-run" && fail "full scratch folder: a plan was written: $(ls "$home/changes")"
   echo "$out" | grep -q "SQL0901" && fail "full scratch folder: worded as host refusals"
 else
