@@ -1,6 +1,7 @@
 #include "gui/ChangeReportDialog.h"
 
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -13,11 +14,22 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zelvaro {
 
 namespace {
 
-enum Column { Table, Key, Field, Kind, Old, New, Columns };
+enum Column { Table, Key, KeyName, Field, Kind, Old, New, Columns };
+
+// A key's parts: the item or product ID, then the product (its name on the
+// DOT table, its ID on the cross reference); one part for a lone item.
+QString keyPart(const QString& key, int part)
+{
+    const qsizetype semicolon = key.indexOf(QLatin1Char(';'));
+    if (semicolon < 0) return part == 0 ? key : QString();
+    return part == 0 ? key.left(semicolon) : key.mid(semicolon + 1);
+}
 
 // The report's lines as rows, read from the lines themselves as they are
 // drawn: a plan of tens of thousands of lines opens at once.
@@ -38,7 +50,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         static const char* const titles[Columns] = {
-            "Table", "Item or product", "Field", "Change", "Old", "New"};
+            "Table", "Item or product ID", "Product", "Field", "Change", "Old", "New"};
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
             section < Columns)
             return QString::fromLatin1(titles[section]);
@@ -53,7 +65,9 @@ public:
         case Table:
             return tip ? c.table : ChangeReport::tableWords(c.table);
         case Key:
-            return c.key;
+            return keyPart(c.key, 0);
+        case KeyName:
+            return keyPart(c.key, 1);
         case Field:
             return tip ? c.column : ChangeReport::columnWords(c.table, c.column);
         case Kind:
@@ -89,6 +103,7 @@ public:
         }
         return m_folded[size_t(row)].contains(folded);
     }
+    bool isNote(int row) const { return m_changes[size_t(row)].kind == ChangeReport::Kind::Note; }
 
 private:
     std::vector<ChangeReport::Change> m_changes;
@@ -105,16 +120,23 @@ public:
         // cost seconds in a plan of 100,000 lines.
         invalidate();
     }
+    void showNotes(bool on)
+    {
+        m_notes = on;
+        invalidate();
+    }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex&) const override
     {
-        return m_folded.isEmpty() ||
-               static_cast<const ChangeTableModel*>(sourceModel())->lineHolds(row, m_folded);
+        const auto* model = static_cast<const ChangeTableModel*>(sourceModel());
+        if (!m_notes && model->isNote(row)) return false;
+        return m_folded.isEmpty() || model->lineHolds(row, m_folded);
     }
 
 private:
     QString m_folded;
+    bool m_notes = false; // notes change nothing: apart, on request
 };
 
 } // namespace
@@ -147,6 +169,16 @@ ChangeReportDialog::ChangeReportDialog(const QString& title,
     filterLabel->setBuddy(m_filter);
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter, 1);
+    // Notes (a cut DOT text on a row written) are no changes: shown on request.
+    const auto notes = std::count_if(changes.begin(), changes.end(), [](const auto& c) {
+        return c.kind == ChangeReport::Kind::Note;
+    });
+    m_notes = new QCheckBox(QStringLiteral("Show &notes (%1)").arg(notes), this);
+    m_notes->setObjectName(QStringLiteral("ShowNotes"));
+    m_notes->setToolTip(QStringLiteral("Notes change nothing: they name a row written whose DOT "
+                                       "text was cut to the three hazard lines."));
+    m_notes->setEnabled(notes > 0);
+    filterRow->addWidget(m_notes);
     layout->addLayout(filterRow);
 
     auto* model = new ChangeTableModel(changes, this);
@@ -155,6 +187,7 @@ ChangeReportDialog::ChangeReportDialog(const QString& title,
     m_proxy = filter;
     connect(m_filter, &QLineEdit::textChanged, filter,
             [filter](const QString& text) { filter->find(text); });
+    connect(m_notes, &QCheckBox::toggled, filter, [filter](bool on) { filter->showNotes(on); });
 
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("ChangeTable"));
@@ -169,12 +202,15 @@ ChangeReportDialog::ChangeReportDialog(const QString& title,
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->setAccessibleName(title);
-    // Readable widths: old and new side by side, long texts elided.
+    // Readable widths: old and new side by side, long texts elided; old
+    // and new share what the window has beyond the other columns.
     const int ch = fontMetrics().averageCharWidth();
-    const int widths[Columns] = {13 * ch, 32 * ch, 16 * ch, 11 * ch, 40 * ch, 40 * ch};
+    const int widths[Columns] = {13 * ch, 14 * ch, 24 * ch, 16 * ch, 11 * ch, 40 * ch, 40 * ch};
     for (int c = 0; c < Columns; ++c)
         m_table->setColumnWidth(c, widths[c]);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    for (int c : {Old, New})
+        m_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
     layout->addWidget(m_table, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

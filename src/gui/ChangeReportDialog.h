@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
@@ -14,9 +15,11 @@ namespace zelvaro {
 // A change report or a dry run's plan as people read it: tables and columns
 // in words (the host's names in tool tips), old and new side by side with
 // long texts elided (whole in the tool tip), sortable by any heading,
-// filtered by what is typed (item, product, table), the counts of rows by
-// table and kind on top ("No changes" for an empty one), and a button that
-// opens the CSV file in the desktop's program for it.
+// filtered by what is typed (item, product, table), the key's parts in
+// columns of their own, notes (cut texts of rows written) apart and hidden
+// until asked for, the counts of rows by table and kind on top ("No
+// changes" when nothing changed), and a button that opens the CSV file in
+// the desktop's program for it.
 class ChangeReportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +31,7 @@ public:
 
 private:
     QLabel* m_counts = nullptr;
+    QCheckBox* m_notes = nullptr;
     QLineEdit* m_filter = nullptr;
     QTableView* m_table = nullptr;
     QSortFilterProxyModel* m_proxy = nullptr;

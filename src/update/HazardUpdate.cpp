@@ -262,13 +262,9 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             bool same = true;
             for (const Column& c : columns)
                 same = same && hazard.currentHolds(c.col, c.value);
-            // Already as it would be written: reached, not written.
-            if (same) {
-                if (cut && changes)
-                    changes->recordNote(HazardTable, trimmedItem, HazardColumns[3], lines[2],
-                                        cutText);
-                return Outcome::Unchanged;
-            }
+            // Already as it would be written: reached, not written. A row
+            // not written gets no note (the summary still names the cut).
+            if (same) return Outcome::Unchanged;
         }
         QString sql;
         sql.reserve(400);

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,21 +29,34 @@ TEST(ChangeReportDialog, ShowsWordsCountsAndFindsAndSorts)
         {"U4ITHZD", "I2", "HZDS1", "OLD", "NEW", K::Changed, {}},
         {"U4ITHZD", "I1", "HZPROD", "", "I1", K::Added, {}},
         {"U4ITMMR", "I1", "IMASUB", "1-1", "2-2", K::Changed, {}},
+        {"U4CDMSDOT", "P7;AGRONIX 4L 265 GAL", "CDPLAC", "", "CLASS 9", K::Changed, {}},
         {"U4ITHZD", "I3", "HZDS3", "CUT", "CUT", K::Note, "THE WHOLE TEXT"}};
-    ChangeReportDialog dialog("Plan: 3 rows", changes, QString());
+    ChangeReportDialog dialog("Preview: 4 rows", changes, QString());
     EXPECT_EQ(child<QLabel>(dialog, "ChangeCounts")->text(),
-              "Hazard file: 1 added, 1 changed\nItem master: 1 changed");
+              "Hazard file: 1 added, 1 changed\nItem master: 1 changed\nDOT table: 1 changed");
     auto* table = child<QTableView>(dialog, "ChangeTable");
     const QAbstractItemModel* m = table->model();
+    // Notes change nothing: apart, shown when asked for.
     ASSERT_EQ(m->rowCount(), 4);
+    auto* notes = child<QCheckBox>(dialog, "ShowNotes");
+    EXPECT_FALSE(notes->isChecked());
+    notes->click();
+    ASSERT_EQ(m->rowCount(), 5);
     EXPECT_EQ(m->index(0, 0).data().toString(), "Hazard file");
     EXPECT_EQ(m->index(0, 0).data(Qt::ToolTipRole).toString(), "U4ITHZD");
-    EXPECT_EQ(m->index(0, 2).data().toString(), "Hazard text 1");
-    EXPECT_EQ(m->index(2, 2).data().toString(), "EPA number");
-    EXPECT_EQ(m->index(3, 3).data().toString(), "text cut");
-    EXPECT_TRUE(m->index(3, 5).data(Qt::ToolTipRole).toString().contains("THE WHOLE TEXT"));
-    // Old and new side by side, both on screen at a readable width.
-    EXPECT_LE(table->columnViewportPosition(5) + 100, dialog.width());
+    EXPECT_EQ(m->index(0, 3).data().toString(), "Hazard text 1");
+    EXPECT_EQ(m->index(2, 3).data().toString(), "EPA number");
+    // A key's parts in columns of their own.
+    EXPECT_EQ(m->index(3, 1).data().toString(), "P7");
+    EXPECT_EQ(m->index(3, 2).data().toString(), "AGRONIX 4L 265 GAL");
+    EXPECT_EQ(m->index(4, 4).data().toString(), "text cut");
+    EXPECT_TRUE(m->index(4, 6).data(Qt::ToolTipRole).toString().contains("THE WHOLE TEXT"));
+    // Old and new side by side, sharing the width, both on screen.
+    dialog.resize(1600, 600);
+    dialog.show();
+    QTest::qWait(10);
+    EXPECT_EQ(table->columnWidth(5), table->columnWidth(6));
+    EXPECT_LE(table->columnViewportPosition(6) + 100, dialog.width());
     // Typing finds: an item, a table in words.
     QTest::keyClicks(child<QLineEdit>(dialog, "ChangeFilter"), "i2");
     EXPECT_EQ(dialog.shownRows(), 1);
@@ -56,7 +70,7 @@ TEST(ChangeReportDialog, ShowsWordsCountsAndFindsAndSorts)
     // No file to open: the button says so by being off.
     EXPECT_FALSE(child<QPushButton>(dialog, "OpenCsvButton")->isEnabled());
 
-    ChangeReportDialog empty("Plan: 0 rows", {}, QString());
+    ChangeReportDialog empty("Preview: 0 rows", {}, QString());
     EXPECT_EQ(child<QLabel>(empty, "ChangeCounts")->text(), "No changes");
 }
 

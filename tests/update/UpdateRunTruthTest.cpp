@@ -250,19 +250,24 @@ TEST_F(UpdateRunTruthTest, ATextThatDoesNotFitIsNamedAndReportedWhole)
         EXPECT_EQ(hazard("HZDS3", "I1"), QString(59, 'C')) << night;
         EXPECT_TRUE(summary().endsWith("\nHazard text cut 'I1            ',"))
             << summary().toStdString();
-        // The report names the item with its whole text: changed the first
-        // night, a note the second.
+        // The first night's report names the item with its whole text; the
+        // second night writes nothing and its report holds nothing (the
+        // summary still names the cut).
         std::vector<ChangeReport::Change> lines;
         QString error;
         ASSERT_TRUE(ChangeReport::read(m_report.reportPath, &lines, &error)) << error.toStdString();
         const auto cut = std::find_if(lines.begin(), lines.end(), [](const auto& l) {
             return l.table == "U4ITHZD" && l.column == "HZDS3" && !l.cut.isEmpty();
         });
-        ASSERT_NE(cut, lines.end()) << night;
-        EXPECT_EQ(cut->cut, text);
-        EXPECT_EQ(cut->kind, night == 0 ? ChangeReport::Kind::Changed : ChangeReport::Kind::Note);
+        if (night == 0) {
+            ASSERT_NE(cut, lines.end());
+            EXPECT_EQ(cut->cut, text);
+            EXPECT_EQ(cut->kind, ChangeReport::Kind::Changed);
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines.size();
+        }
     }
-    EXPECT_EQ(m_report.changedRows, 0); // a note is no change
+    EXPECT_EQ(m_report.changedRows, 0);
 }
 
 TEST_F(UpdateRunTruthTest, EveryCountIsOfRowsInTheChangeReport)
