@@ -73,10 +73,10 @@ void ConnectStatusWindow::setCaption(const QString& caption)
     setWindowTitle(caption);
 }
 
-void ConnectStatusWindow::setStatus(const QString& text)
+bool ConnectStatusWindow::setStatus(const QString& text)
 {
     m_label->setText(text);
-    paintNow(m_label);
+    return paintNow(m_label);
 }
 
 QString ConnectStatusWindow::status() const

@@ -21,7 +21,8 @@ public:
     ConnectStatusWindow();
 
     void setCaption(const QString& caption);
-    void setStatus(const QString& text);
+    // True when the text was painted at once (see paintNow).
+    bool setStatus(const QString& text);
     QString status() const;
     void showNow();
     void setProgressVisible(bool visible);

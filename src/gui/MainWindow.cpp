@@ -121,6 +121,10 @@ MainWindow::MainWindow(Prompter& prompter, QStringList arguments, QWidget* paren
       m_arguments(std::move(arguments)), m_hostLink(m_countingPrompter)
 {
     setObjectName(QStringLiteral("CDMSForm1"));
+    // The mode in force before the show steps apply it (a run refused at
+    // the lock is recorded with the home's source).
+    m_agrianMode =
+        !Settings().readBool(QStringLiteral("Transfer"), QStringLiteral("CDMSHazard"), true);
     setWindowTitle(QStringLiteral("CDMS / Zelvaro"));
     // The design size is the smallest that shows every control.
     setMinimumSize(968, 490 + 44);
@@ -395,7 +399,12 @@ void MainWindow::setStatusText(int panel, const QString& text)
     if (m_batch && panel == 1 && text.startsWith(QLatin1String("Processing "))) return;
     m_panels[panel]->setText(text);
     if (!m_batch) {
-        paintNow(m_panels[panel]);
+        // While a progress window shows, its next text paints this one too
+        // (setProgress): the two are painted together.
+        if (panel == 1 && m_progress && text.startsWith(QLatin1String("Processing ")))
+            m_panels[1]->update();
+        else
+            paintNow(m_panels[panel]);
         return;
     }
     if (panel == 1) QTextStream(stdout) << text << Qt::endl;
@@ -431,6 +440,8 @@ void MainWindow::endBusy()
 
 void MainWindow::setHazardSource(bool agrian)
 {
+    m_agrianMode = agrian;
+    setWindowTitle(agrian ? QStringLiteral("Agrian / Zelvaro") : QStringLiteral("CDMS / Zelvaro"));
     m_cdmsConnectButton->setEnabled(!agrian);
     m_cdmsConnectButton->setVisible(!agrian);
     m_agrianConnectButton->setEnabled(agrian);
@@ -674,7 +685,7 @@ void MainWindow::setUpdateEnabled(bool enabled)
 
 bool MainWindow::agrianMode() const
 {
-    return !m_agrianConnectButton->isHidden();
+    return m_agrianMode;
 }
 
 void MainWindow::setTabsEnabled(bool enabled)

@@ -259,7 +259,8 @@ private:
     bool m_operationRunning = false;
     bool m_unattendedPending = false;
     bool m_firstShow = true;
-    bool m_sized = false; // the design's sizing steps ran (at the first show)
+    bool m_agrianMode = false; // the hazard source in force
+    bool m_sized = false;      // the design's sizing steps ran (at the first show)
     bool m_closing = false;
     bool m_batch = false;
     bool m_dryRun = false;

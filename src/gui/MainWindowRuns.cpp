@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTextStream>
 
 // The main window's update runs and what they leave: the run history, the
@@ -297,7 +298,16 @@ void MainWindow::setProgress(int position, const QString& text)
 {
     if (!m_progress) return;
     m_progress->setProgressPosition(position);
-    if (!text.isNull()) m_progress->setStatus(text);
+    if (text.isNull()) return;
+    // The status bar names what the progress window names, painted with it:
+    // the two never show different products.
+    const bool painted = m_progress->setStatus(text);
+    if (m_panels[1]->text() == text) {
+        if (painted)
+            m_panels[1]->repaint();
+        else
+            m_panels[1]->update();
+    }
 }
 
 void MainWindow::closeProgress()

@@ -21,18 +21,19 @@ QElapsedTimer& clock()
 }
 } // namespace
 
-void paintNow(QWidget* widget)
+bool paintNow(QWidget* widget)
 {
     static QHash<const QWidget*, qint64> lastPaint;
     const qint64 now = clock().elapsed();
     auto it = lastPaint.find(widget);
     if (it != lastPaint.end() && now - *it < FrameMs) {
         widget->update();
-        return;
+        return false;
     }
     widget->repaint();
     lastPaint.insert(widget, now);
     if (lastPaint.size() > 256) lastPaint.clear(); // widgets come and go with status windows
+    return true;
 }
 
 } // namespace zelvaro

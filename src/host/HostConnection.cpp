@@ -187,7 +187,7 @@ SqliteDialect::Translation HostConnection::translate(const QString& sql) const
     } catch (const Error& e) {
         // Refused before it reached the database (a table the catalog does
         // not know): logged like any other failure.
-        qCWarning(lcSql).noquote() << "failed:" << sql << "--" << e.text();
+        logFailure(sql, e.text());
         throw;
     }
 }
@@ -197,8 +197,18 @@ void HostConnection::fail(const QString& driverText, const QString& sql)
     // The failing statement is in the script before anything is shown.
     SqlLog::flush();
     const QString text = m_sqlite ? SqliteDialect::hostMessage(driverText) : driverText;
-    qCWarning(lcSql).noquote() << "failed:" << sql << "--" << text;
+    logFailure(sql, text);
     throw HostError(text);
+}
+
+void HostConnection::logFailure(const QString& sql, const QString& text)
+{
+    // Whoever catches the failure says it, once, with what it was doing
+    // (the product, the item): a second line with the bare statement would
+    // say it twice. The statement script records it beside the statement,
+    // and the debug log (zelvaro.sql.debug=true) shows it with its text.
+    SqlLog::comment(QStringLiteral("failed: ") + text);
+    qCDebug(lcSql).noquote() << "failed:" << sql << "--" << text;
 }
 
 qint64 HostConnection::runNative(const QString& sql)

@@ -122,6 +122,7 @@ private:
                                              bool sizeFirst);
     SqliteDialect::Translation translate(const QString& sql) const;
     [[noreturn]] void fail(const QString& driverText, const QString& sql);
+    static void logFailure(const QString& sql, const QString& text);
 
     QString m_name;
     // The catalog widths read this connection, by table then column.

@@ -723,6 +723,12 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         if (m_session.xrefView.isOpen()) m_session.xrefView.setIndexFields({Xref, XrefItem});
         if (busy) ui.endBusy();
         ui.setTabsEnabled(true);
+        // The status bar no longer names the product the run stopped at.
+        const QString how = m_cancelled ? QStringLiteral("cancelled") : QStringLiteral("stopped");
+        ui.setStatus(m_dryRun ? QStringLiteral("Preview %1: nothing written").arg(how)
+                              : QStringLiteral("Update run %1: %2 rows changed")
+                                    .arg(how)
+                                    .arg(changes.changedRows()));
         m_report.stopReason = e.text();
         m_report.cancelled = m_cancelled;
         takeCounts();

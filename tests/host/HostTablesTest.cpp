@@ -193,7 +193,7 @@ void recordLog(QtMsgType, const QMessageLogContext&, const QString& text)
 }
 } // namespace
 
-TEST_F(HostTablesTest, AFailedConnectionLogsWhatFailedAndNothingElse)
+TEST_F(HostTablesTest, AFailedConnectionSaysWhatFailedOnce)
 {
     Settings s = settings();
     s.writeText("Transfer", "DataLib", "NOLIB");
@@ -203,11 +203,11 @@ TEST_F(HostTablesTest, AFailedConnectionLogsWhatFailedAndNothingElse)
     // A query whose view the sequence never reached has no text to run.
     EXPECT_THROW(m_session.constView.open(), HostError);
     qInstallMessageHandler(old);
-    ASSERT_FALSE(g_logged.isEmpty());
-    for (const QString& line : g_logged) {
-        EXPECT_FALSE(line.contains("SQL0901")) << line.toStdString();
-        EXPECT_TRUE(line.contains("SQL0204")) << line.toStdString();
-    }
+    // Said once, by the connection's message; no log line says it again.
+    EXPECT_TRUE(g_logged.filter("SQL0").isEmpty()) << g_logged.join("\n").toStdString();
+    ASSERT_EQ(m_ui.messages.size(), 1);
+    EXPECT_TRUE(m_ui.messages[0].contains("SQL0204")) << m_ui.messages[0].toStdString();
+    EXPECT_FALSE(m_ui.messages[0].contains("SQL0901"));
 }
 
 TEST_F(HostTablesTest, OlderDotLayoutIsWidenedOnceAndRefusalIsReported)

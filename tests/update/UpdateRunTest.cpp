@@ -125,6 +125,8 @@ TEST_F(UpdateRunTest, CancelEndsTheRunAtAStatementBoundaryWithItsReport)
                                                      "before ("))
         << m_ui.prompts.shown.last().toStdString();
     EXPECT_FALSE(m_ui.busy);
+    // The status line says how it ended, not the product it stopped at.
+    EXPECT_EQ(m_ui.statuses.last(), "Update run cancelled: 1 rows changed");
 }
 
 TEST_F(UpdateRunTest, HazardFileAndItemMasterFollowTheCrossReferences)

@@ -37,6 +37,9 @@ while IFS='|' read -r name age status says content; do
     [ -e "$work/h/update-run.lock" ] || fail "$name: the other's lock was removed"
     ls "$work/h/changes/" >/dev/null 2>&1 && fail "$name: the refused run wrote a report"
   fi
+  # A refused start is recorded with the home's hazard source (CDMS here).
+  [ "$status" -eq 3 ] && { tail -n 1 "$work/h/history.log" | cut -f 4 | grep -qx CDMS ||
+    fail "$name: recorded as $(tail -n 1 "$work/h/history.log" | cut -f 4)"; }
 done <<'CASES'
 an empty lock|1 minute ago|0||
 a garbled lock|1 minute ago|0||\x00\x01garbage
