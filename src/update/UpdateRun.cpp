@@ -630,6 +630,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         m_report.productsNotWritten = tally.notWritten;
         m_report.linkedTwice = tally.plan.linkedTwice();
         m_report.textCut = tally.cut;
+        nameWhatTheSummaryNames();
         m_counters.dotUpdated = m_report.dotUpdated;
         m_counters.hazardAdded = m_report.hazardAdded;
         m_counters.hazardUpdated = m_report.hazardUpdated;

@@ -5,6 +5,7 @@
 #include "update/HazardUpdate.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -73,7 +74,11 @@ public:
         QStringList
             linkedTwice;     // items (as the cross reference holds them) linked to several products
         QStringList textCut; // items whose hazard text did not fit
-        QString stopReason;  // why a stopped or refused run ended
+        // What the summary names them by: an item's description and a
+        // product's name, by trimmed item number or product ID.
+        QHash<QString, QString> itemNames;
+        QHash<QString, QString> productNames;
+        QString stopReason;     // why a stopped or refused run ended
         bool cancelled = false; // the user's Cancel ended it
     };
     const Report& lastReport() const { return m_report; }
@@ -111,6 +116,8 @@ public:
     static bool isUnresolved(const DotList& list, int row, bool agrianMode);
 
 private:
+    // The descriptions and names of the items and products the report names.
+    void nameWhatTheSummaryNames();
     struct Tally;
     class Lookups;
     // Ends the run (an Error) when a signal asked to stop.

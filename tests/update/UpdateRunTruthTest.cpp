@@ -250,6 +250,10 @@ TEST_F(UpdateRunTruthTest, ATextThatDoesNotFitIsNamedAndReportedWhole)
         EXPECT_EQ(hazard("HZDS3", "I1"), QString(59, 'C')) << night;
         EXPECT_TRUE(summary().endsWith("\nHazard text cut 'I1            ',"))
             << summary().toStdString();
+        // The summary's table names the item by number and description.
+        const auto rows = UpdateRun::summaryRows(m_report);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back().what, "Item I1 ITEM ONE");
         // The first night's report names the item with its whole text; the
         // second night writes nothing and its report holds nothing (the
         // summary still names the cut).
