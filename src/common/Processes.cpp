@@ -1,6 +1,7 @@
 #include "common/Processes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #ifdef Q_OS_WIN
@@ -32,9 +33,13 @@ bool isProcessAlive(qint64 pid)
 #endif
 }
 
-std::unique_ptr<StartedProgram> StartedProgram::start(const QString& path)
+std::unique_ptr<StartedProgram> StartedProgram::start(const QString& path, QString* why)
 {
     std::unique_ptr<StartedProgram> p(new StartedProgram());
+    auto failed = [&](const QString& reason) {
+        if (why) *why = reason;
+        return nullptr;
+    };
 #ifdef Q_OS_WIN
     const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
     SHELLEXECUTEINFOW info{};
@@ -43,7 +48,17 @@ std::unique_ptr<StartedProgram> StartedProgram::start(const QString& path)
     info.lpVerb = L"open";
     info.lpFile = file.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info) || !info.hProcess) return nullptr;
+    if (!ShellExecuteExW(&info) || !info.hProcess) {
+        const DWORD code = GetLastError();
+        wchar_t* text = nullptr;
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        const QString reason = text ? QString::fromWCharArray(text).trimmed()
+                                    : QStringLiteral("system error %1").arg(code);
+        if (text) LocalFree(text);
+        return failed(reason);
+    }
     p->m_handle = info.hProcess;
     p->m_pid = qint64(GetProcessId(info.hProcess));
 #else
@@ -52,7 +67,10 @@ std::unique_ptr<StartedProgram> StartedProgram::start(const QString& path)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached(&p->m_pid) || p->m_pid <= 0) return nullptr;
+    if (!QFileInfo::exists(path)) return failed(QStringLiteral("the file does not exist"));
+    if (!QFileInfo(path).isExecutable())
+        return failed(QStringLiteral("the file is not a program this user may run"));
+    if (!process.startDetached(&p->m_pid) || p->m_pid <= 0) return failed(process.errorString());
 #endif
     return p;
 }

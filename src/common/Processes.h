@@ -16,8 +16,9 @@ bool isProcessAlive(qint64 pid);
 // elsewhere detached, watched by its process id.
 class StartedProgram {
 public:
-    // Nothing when the program cannot be started.
-    static std::unique_ptr<StartedProgram> start(const QString& path);
+    // Nothing when the program cannot be started; then `why` says the
+    // system's reason.
+    static std::unique_ptr<StartedProgram> start(const QString& path, QString* why = nullptr);
     ~StartedProgram();
     bool running() const;
 

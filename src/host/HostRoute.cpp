@@ -53,6 +53,17 @@ QString HostRoute::missingDriverText(const QString& driver, const QString& syste
     QStringList ibmi;
     for (const QString& d : installed)
         if (isIbmiDriver(d)) ibmi << d;
+    // No driver could reach a host by its name: a name that is neither an
+    // embedded system nor a data source is most likely mistyped.
+    QStringList known = QDir(QDir(Settings::homeDir()).filePath(QStringLiteral("hosts")))
+                            .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& dsn : odbcDataSources())
+        if (!known.contains(dsn)) known << dsn;
+    if (ibmi.isEmpty() && !known.isEmpty())
+        return QStringLiteral("The host system %1 is not known on this computer. The systems it "
+                              "knows: %2. (A system reached by its network name needs the IBM i "
+                              "Access ODBC driver, which is not installed here.)")
+            .arg(printable(system), known.join(QStringLiteral(", ")));
     return QStringLiteral("The ODBC driver \"%1\" is not installed on this computer, so %2 "
                           "cannot be reached; nothing was signed on. Install the IBM i Access "
                           "ODBC driver, set ZELVARO_ODBC_DRIVER to an IBM i Access ODBC driver "

@@ -281,14 +281,16 @@ TEST(HostConnectionOdbc, UnknownSystemUsesTheIbmDriverKeywords)
     EXPECT_EQ(c.parameterLines().join("\n"),
               "DRIVER=IBM i Access ODBC Driver\nSYSTEM=PROD400\nUID=QUSER\nPWD=********\nCMT=2\n"
               "NAM=0\nDBQ=co01data\nTRUEAUTOCOMMIT=0");
-    // No such driver here: said as such, with no sign-on tried or blamed.
+    // No driver to reach it by name, and not a system this computer knows
+    // (a mistyped name, most likely): said as such, with the ones it knows,
+    // no sign-on tried or blamed.
     const int refusals = SignOnGuard::attempts();
     const QString text = hostText([&] { c.connect(); });
-    EXPECT_TRUE(text.startsWith("The ODBC driver \"IBM i Access ODBC Driver\" is not installed "
-                                "on this computer, so PROD400 cannot be reached; nothing was "
-                                "signed on."))
+    EXPECT_TRUE(text.startsWith("The host system PROD400 is not known on this computer. The "
+                                "systems it knows: "))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("(installed here: none)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("TESTSYS")) << text.toStdString();
+    EXPECT_FALSE(text.contains("ZELVARO_ODBC_DRIVER")) << text.toStdString();
     EXPECT_FALSE(text.contains("sign-on of user")) << text.toStdString();
     EXPECT_EQ(SignOnGuard::attempts(), refusals);
 }

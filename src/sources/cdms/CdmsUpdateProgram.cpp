@@ -27,9 +27,12 @@ void CdmsUpdateProgram::run(RunUi& ui, const std::function<bool()>& shuttingDown
     ui.beginBusy();
     // Started on its own: when the application closes during the wait, the
     // update program goes on with its work instead of being killed.
-    const std::unique_ptr<StartedProgram> program = StartedProgram::start(m_path);
+    QString why;
+    const std::unique_ptr<StartedProgram> program = StartedProgram::start(m_path, &why);
     if (!program) {
-        ui.prompter().failure(QStringLiteral("Error starting CDMS Update!"));
+        // What failed and where: the administrator's next step.
+        ui.prompter().failure(QStringLiteral("Error starting CDMS Update!\n%1: %2")
+                                  .arg(QDir::toNativeSeparators(m_path), why));
         ui.endBusy();
         return;
     }

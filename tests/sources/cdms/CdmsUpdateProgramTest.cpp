@@ -1,6 +1,7 @@
 #include "sources/cdms/CdmsUpdateProgram.h"
 #include "support/RecordingRunUi.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,7 +54,14 @@ TEST(CdmsUpdateProgram, MissingProgramIsReported)
 {
     RecordingRunUi ui;
     CdmsUpdateProgram("/nonexistent/CdUpExec").run(ui, {});
-    EXPECT_EQ(ui.prompts.shown, QStringList({"Error starting CDMS Update!"}));
+    // What failed, where and why: the path and the system's reason.
+    ASSERT_EQ(ui.prompts.shown.size(), 1);
+    const QStringList lines = ui.prompts.shown[0].split('\n');
+    ASSERT_EQ(lines.size(), 2) << ui.prompts.shown[0].toStdString();
+    EXPECT_EQ(lines[0], "Error starting CDMS Update!");
+    EXPECT_TRUE(lines[1].startsWith(QDir::toNativeSeparators("/nonexistent/CdUpExec") + ": "))
+        << lines[1].toStdString();
+    EXPECT_GT(lines[1].size(), QString("/nonexistent/CdUpExec: ").size());
     EXPECT_EQ(ui.events, QStringList({"beginBusy", "endBusy"}));
 }
 
