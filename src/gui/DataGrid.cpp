@@ -93,6 +93,7 @@ void DataGrid::sizeColumns()
             const auto width = m_widths.constFind(m_view->field(c).name);
             if (width != m_widths.constEnd()) setColumnWidth(c, *width);
         }
+        spreadWideColumns();
         return;
     }
     if (m_model->rowCount() == 0) return;
@@ -112,6 +113,38 @@ void DataGrid::sizeColumns()
             fm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal).toString()) + pad;
         setColumnWidth(c, qMin(Cap, qMax(title, content > 0 ? content + pad : fieldWidth)));
     }
+    spreadWideColumns();
+}
+
+void DataGrid::spreadWideColumns()
+{
+    if (m_wide.isEmpty() || !m_sized || !m_view || !m_view->isOpen()) return;
+    QList<int> wide;
+    int others = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_wide.contains(m_view->field(c).name))
+            wide << c;
+        else if (!isColumnHidden(c))
+            others += columnWidth(c);
+    }
+    if (wide.isEmpty()) return;
+    // Each shows its whole text (its field's width, or the widest of the
+    // first rows) whatever the other columns take; any room left is shared.
+    const QFontMetrics fm(font());
+    const int pad = 2 * fm.averageCharWidth();
+    const int share = (viewport()->width() - others) / int(wide.size());
+    for (int c : wide) {
+        int whole = fm.averageCharWidth() * m_view->field(c).width;
+        for (int r = 0; r < qMin(200, m_model->rowCount()); ++r)
+            whole = qMax(whole, fm.horizontalAdvance(m_model->index(r, c).data().toString()));
+        setColumnWidth(c, qMax(whole + pad, share));
+    }
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    spreadWideColumns();
 }
 
 void DataGrid::showEvent(QShowEvent* event)

@@ -27,6 +27,9 @@ public:
     // its model, whose rows it would otherwise follow one by one (each row
     // a run inserts cost the grid's headers a copy of all their sections).
     void letGoOfModel();
+    // Columns (by field) that share the width the others leave: the
+    // grid's long texts, read whole at any window size.
+    void setWideColumns(const QStringList& fields) { m_wide = fields; }
 
 Q_SIGNALS:
     // The user made a row current (click or keys) while none was shown.
@@ -34,11 +37,13 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
     void followView();
     void sizeColumns();
+    void spreadWideColumns();
     void syncSelection();
     MemoryView* m_view = nullptr;
     MemoryViewModel* m_model = nullptr;
@@ -47,6 +52,7 @@ private:
     bool m_sized = false;
     bool m_currentHidden = false;
     QHash<QString, int> m_widths; // by field name, kept across reopens
+    QStringList m_wide;
 };
 
 } // namespace zelvaro

@@ -158,6 +158,8 @@ MainWindow::MainWindow(Prompter& prompter, QStringList arguments, QWidget* paren
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (!m_programTabChange) runOperation([this, index] { tabChanged(index); });
     });
+    connect(m_hazardPositionEdit, &QLineEdit::textChanged, this,
+            [this](const QString& t) { guarded([this, t] { m_hazard->position(t); }); });
     connect(m_hazardItemEdit, &DbEdit::valueChanged, this, [this] {
         guarded([this] { m_hazard->followHazardRow(m_tabs->currentIndex() == 3); });
     });

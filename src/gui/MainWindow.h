@@ -13,9 +13,11 @@
 #include "update/UpdateRun.h"
 
 #include <QMainWindow>
+
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QAction;
 class QCheckBox;
@@ -182,6 +184,8 @@ private:
     void connectXrefTab();
     // Enter on a tab presses its button (Qt has no default button outside
     // dialogs); a focused button takes Enter itself.
+    // Sets the tab order of `widgets` in their order (a navigator: its buttons).
+    void chainTabOrder(std::span<QWidget* const> widgets);
     // Enter anywhere on `tab` presses `button`, but in `searchBoxes`.
     void pressOnEnter(QWidget* tab, QPushButton* button, const QList<QWidget*>& searchBoxes = {});
     // Records where the growing grids and what stands below them are at
@@ -355,6 +359,8 @@ private:
     // The hazard file tab.
     QWidget* m_hazardTab = nullptr;
     QLabel* m_hazardItemLabel = nullptr;
+    QLabel* m_hazardPositionLabel = nullptr;
+    QLineEdit* m_hazardPositionEdit = nullptr;
     DbEdit* m_hazardItemEdit = nullptr;
     DbText* m_hazardItemDescription = nullptr;
     DbText* m_hazardItemEpa = nullptr;

@@ -209,7 +209,9 @@ void MainWindow::buildUpdateTab()
     m_cdmsConnectButton = button(t, "btConnect", QStringLiteral("&CDMS Connect"),
                                  QStringLiteral("Retrieve CDMS ChemSearch Data"), 8, 404, 121, 29);
     m_agrianConnectButton =
-        button(t, "btAgrian", QStringLiteral("Agrian Connect"), QString(), 8, 404, 121, 29);
+        button(t, "btAgrian", QStringLiteral("&Agrian Connect"),
+               QStringLiteral("Retrieve the Agrian products changed since the last download"), 8,
+               404, 121, 29);
     m_updateButton =
         button(t, "btUpdate", QStringLiteral("&Update Zelvaro"),
                QStringLiteral("Update Zelvaro Software database files"), 140, 404, 121, 29);
@@ -236,16 +238,18 @@ void MainWindow::buildXrefTab()
     m_xrefRefreshButton =
         button(t, "btRefresh", QString(), QStringLiteral("Refresh"), 160, 24, 25, 25);
     m_xrefRefreshButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    m_xrefAddButton = button(t, "sbXrefAdd", QStringLiteral("Add"),
+    m_xrefAddButton = button(t, "sbXrefAdd", QStringLiteral("&Add"),
                              QStringLiteral("Add a cross reference record"), 188, 24, 60, 25);
     m_xrefGrid = make<DataGrid>(t, "XrefGrid", 8, 52, 944, 118);
 
     m_itemsLabel = label(t, "Label4", QStringLiteral("Zelvaro Item Master"), 8, 176);
     m_xrefDotLabel = label(t, "Label5", QStringLiteral("CDMS D.O.T. Data"), 485, 176);
-    m_itemPositionLabel = label(t, "Label2", QStringLiteral("Position to Item"), 8, 198);
+    m_itemPositionLabel = label(t, "Label2", QStringLiteral("Position &to Item"), 8, 198);
     m_itemPositionEdit = upperEdit(t, "Edit1", 102, 195, 200);
-    m_dotPositionLabel = label(t, "Label3", QStringLiteral("Position to DOT"), 485, 198);
+    m_itemPositionLabel->setBuddy(m_itemPositionEdit);
+    m_dotPositionLabel = label(t, "Label3", QStringLiteral("Position to D&OT"), 485, 198);
     m_dotPositionEdit = upperEdit(t, "Edit2", 579, 195, 200);
+    m_dotPositionLabel->setBuddy(m_dotPositionEdit);
     m_itemNumberEdit = make<DbEdit>(t, "DBEItem", 8, 222, 90, 21);
     m_itemNumberEdit->setEnabled(false);
     m_itemDescriptionEdit = make<DbEdit>(t, "DBEItemDesc", 102, 222, 200, 21);
@@ -262,6 +266,29 @@ void MainWindow::buildXrefTab()
     m_dotNavigator->setGeometry(485, 248, 150, 25);
     m_itemGrid = make<DataGrid>(t, "ItemGrid", 8, 276, 467, 160);
     m_dotGrid = make<DataGrid>(t, "DotGrid", 485, 276, 467, 160);
+    // Tab walks each search box, then its grid, then its navigator; the
+    // links and their buttons last.
+    QWidget* order[] = {m_itemPositionEdit, m_itemGrid,         m_itemNavigator,
+                        m_dotPositionEdit,  m_dotGrid,          m_dotNavigator,
+                        m_xrefAddButton,    m_xrefGrid,         m_xrefNavigator,
+                        m_xrefDeleteButton, m_xrefRefreshButton};
+    chainTabOrder(order);
+}
+
+void MainWindow::chainTabOrder(std::span<QWidget* const> widgets)
+{
+    // A navigator is its buttons, in their row.
+    QList<QWidget*> chain;
+    for (QWidget* w : widgets) {
+        if (auto* nav = qobject_cast<DbNavigator*>(w)) {
+            for (int b = DbNavigator::First; b <= DbNavigator::Refresh; ++b)
+                if (QPushButton* button = nav->button(DbNavigator::Button(b))) chain << button;
+        } else {
+            chain << w;
+        }
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void MainWindow::buildFilterTab()
@@ -333,6 +360,12 @@ void MainWindow::buildHazardTab()
     // HZPROD holds the item number: labelled as what it shows. The fields
     // are read-only, not disabled, so they read as data and take the focus.
     m_hazardItemLabel = label(t, "Label9", QStringLiteral("Item Number"), 8, 10);
+    // Type-ahead on the item number, as the cross-reference tab's boxes.
+    m_hazardPositionLabel =
+        label(t, "LabelHazardPosition", QStringLiteral("Position &to Item"), 560, 38);
+    m_hazardPositionEdit =
+        upperEdit(t, "EditHazardItem", 570 + m_hazardPositionLabel->width(), 35, 160);
+    m_hazardPositionLabel->setBuddy(m_hazardPositionEdit);
     m_hazardItemEdit = make<DbEdit>(t, "DBEdit1", 100, 8, 120, 21);
     m_hazardItemDescription = make<DbText>(t, "DBText1", 230, 10, 260, 17);
     auto* epaLabel = label(t, "LabelEpa", QStringLiteral("EPA number"), 500, 10);
@@ -348,6 +381,9 @@ void MainWindow::buildHazardTab()
     m_hazardNavigator->setObjectName(QStringLiteral("DBNavigator6"));
     m_hazardNavigator->setGeometry(8, 114, 120, 25);
     m_hazardGrid = make<DataGrid>(t, "HzdGrid", 8, 144, 944, 290);
+    // The hazard lines are what the grid is read for: they take the width.
+    m_hazardGrid->setWideColumns(
+        {QStringLiteral("HZDS1"), QStringLiteral("HZDS2"), QStringLiteral("HZDS3")});
     m_memo = make<QPlainTextEdit>(t, "Memo1", 860, 8, 100, 40);
     m_memo->setReadOnly(true);
     m_memo->hide();
@@ -380,6 +416,7 @@ void MainWindow::nameControlsForScreenReaders()
         {"DeptGrid", "Departments"},
         {"sgDepts", "Departments to include"},
         {"DBEdit1", "Item Number"},
+        {"EditHazardItem", "Position to Item on the hazard file"},
         {"DBEdit2", "Hazard text 1"},
         {"DBEdit3", "Hazard text 2"},
         {"DBEdit4", "Hazard text 3"},
@@ -471,6 +508,17 @@ void MainWindow::keepDesignPlaces()
         keep(c, 1.0 / 3, 0);
     keep(m_itemGrid, 1.0 / 3, 2.0 / 3);
     keep(m_dotGrid, 1.0 / 3, 2.0 / 3);
+    // The filter tab: the code lists share the height, the lists chosen
+    // from take the width.
+    for (QWidget* g : std::initializer_list<QWidget*>{m_flcGrid, m_flcSelection})
+        keep(g, 0, 0.5, g == m_flcSelection);
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{m_deptFilterCheck, m_deptFilterEdit, m_deptNavigator,
+                                         m_deptSelectionLabel, m_deptAddButton, m_deptRemoveButton})
+        keep(c, 0.5, 0);
+    for (QWidget* g : std::initializer_list<QWidget*>{m_deptGrid, m_deptSelection})
+        keep(g, 0.5, 0.5, g == m_deptSelection);
+    keep(m_filterButton, 1, 0);
 }
 
 void MainWindow::anchorHazardGrid()

@@ -57,21 +57,21 @@ SetupDialog::SetupDialog(HostLister& link, Prompter& prompter, QWidget* parent)
     m_user = named(new QLineEdit(this), "Edit1");
     m_password = named(new QLineEdit(this), "Edit2");
     maskPassword(m_password);
-    form->addRow(named(new QLabel(QStringLiteral("AS/400"), this), "Label1"), m_systems);
+    form->addRow(named(new QLabel(QStringLiteral("&AS/400"), this), "Label1"), m_systems);
     // Why a stored system cannot be taken; hidden while there is nothing to say.
     m_systemProblem = named(new QLabel(this), "lbSystemProblem");
     m_systemProblem->setWordWrap(true);
     m_systemProblem->setStyleSheet(QStringLiteral("QLabel { color: #b00000 }"));
     m_systemProblem->hide();
     form->addRow(m_systemProblem);
-    form->addRow(named(new QLabel(QStringLiteral("Data Library"), this), "Label2"), m_libraries);
-    form->addRow(named(new QLabel(QStringLiteral("User ID"), this), "Label3"), m_user);
-    form->addRow(named(new QLabel(QStringLiteral("Password"), this), "Label4"), m_password);
+    form->addRow(named(new QLabel(QStringLiteral("Data &Library"), this), "Label2"), m_libraries);
+    form->addRow(named(new QLabel(QStringLiteral("&User ID"), this), "Label3"), m_user);
+    form->addRow(named(new QLabel(QStringLiteral("&Password"), this), "Label4"), m_password);
 
     auto* group = named(new QGroupBox(QStringLiteral("Hazard Source"), this), "RadioGroup1");
     auto* groupLayout = new QHBoxLayout(group);
-    m_cdms = named(new QRadioButton(QStringLiteral("CDMS"), group), "RadioCDMS");
-    m_agrian = named(new QRadioButton(QStringLiteral("Agrian"), group), "RadioAgrian");
+    m_cdms = named(new QRadioButton(QStringLiteral("&CDMS"), group), "RadioCDMS");
+    m_agrian = named(new QRadioButton(QStringLiteral("A&grian"), group), "RadioAgrian");
     groupLayout->addWidget(m_cdms);
     groupLayout->addWidget(m_agrian);
     m_source = new QButtonGroup(this);
@@ -86,9 +86,9 @@ SetupDialog::SetupDialog(HostLister& link, Prompter& prompter, QWidget* parent)
     maskPassword(m_agrianPassword);
     m_download = named(new QDateEdit(this), "dtDownload");
     m_download->setCalendarPopup(true);
-    m_agrianLabels[0] = named(new QLabel(QStringLiteral("Agrian User ID"), this), "Label5");
-    m_agrianLabels[1] = named(new QLabel(QStringLiteral("Agrian Password"), this), "Label6");
-    m_agrianLabels[2] = named(new QLabel(QStringLiteral("Last Download Date"), this), "Label7");
+    m_agrianLabels[0] = named(new QLabel(QStringLiteral("Agrian User &ID"), this), "Label5");
+    m_agrianLabels[1] = named(new QLabel(QStringLiteral("Agrian Pass&word"), this), "Label6");
+    m_agrianLabels[2] = named(new QLabel(QStringLiteral("Last &Download Date"), this), "Label7");
     agrian->addRow(m_agrianLabels[0], m_agrianUser);
     agrian->addRow(m_agrianLabels[1], m_agrianPassword);
     agrian->addRow(m_agrianLabels[2], m_download);

@@ -33,10 +33,25 @@ void HazardView::enter(const QString& currentItem)
         m_counters.hazardFileWritten = false;
         m_ui.setStatus(QStringLiteral("Hazard file Refreshed"));
         if (!currentItem.isEmpty()) m_session.hazardView.findNearest({currentItem});
+        m_lastItem = currentItem;
         m_ui.endBusy();
     }
+    // The item picked in the item master since the last visit is followed
+    // in; the hazard row the user moved to stays when it was not.
+    MemoryView& hazard = m_session.hazardView;
+    if (currentItem != m_lastItem && !currentItem.isEmpty() && hazard.isOpen() &&
+        hazard.recordCount() > 0) {
+        const QVariantList key{padToWidth(trimmed(currentItem), hazard.fieldWidth(0))};
+        if (!hazard.findKey(key)) hazard.findNearest(key);
+    }
+    m_lastItem = currentItem;
     // Rows moved on other tabs: the item view catches up, without the host.
     followHazardRow(true);
+}
+
+void HazardView::position(const QString& typed)
+{
+    if (m_session.hazardView.isOpen()) m_session.hazardView.findNearest({typed});
 }
 
 void HazardView::followHazardRow(bool tabActive)

@@ -22,16 +22,20 @@ public:
     // item number (may be empty). Reopens the view only when the hazard
     // file was written since it was opened; a failed reopen ends the busy
     // state and rethrows (the flag stays set, so the next visit retries).
-    // Either way the item view then follows the current hazard row once.
+    // An item picked in the item master since the last visit is stood on
+    // (its nearest row); the item view then follows the current hazard row.
     void enter(const QString& currentItem);
     // The current hazard row changed; `tabActive`: the hazard tab is shown.
     void followHazardRow(bool tabActive);
+    // The tab's "Position to Item" box: the nearest hazard row by item number.
+    void position(const QString& typed);
 
 private:
     HostTables& m_session;
     UpdateCounters& m_counters;
     RunUi& m_ui;
     std::function<void()> m_titleGrid;
+    QString m_lastItem; // the item the tab last followed in from the item master
 };
 
 } // namespace zelvaro

@@ -367,3 +367,49 @@ TEST_F(MainWindowUseTest, EveryControlHasANameAScreenReaderCanRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowUseTest, KeysTabOrderAndRoomAsAUserAtItAllDayExpects)
+{
+    m_home.insert(m_lib, "U4ITHZD",
+                  {{"100", "H1 " + QString(55, 'A'), "H2", "H3", "C", 0.0, " "},
+                   {"200", "B1 " + QString(55, 'B'), "B2", "B3", "C", 0.0, " "}});
+    Settings(m_home.file("INVSIG.INI")).writeBool("Transfer", "CDMSHazard", false);
+    auto form = makeForm();
+    // The title and the buttons say the source in force; each has its key.
+    EXPECT_EQ(form->windowTitle(), "Agrian / Zelvaro");
+    EXPECT_EQ(child<QPushButton>(*form, "btAgrian")->text(), "&Agrian Connect");
+    EXPECT_EQ(child<QPushButton>(*form, "sbXrefAdd")->text(), "&Add");
+    EXPECT_EQ(child<QLabel>(*form, "Label2")->buddy(), child<QLineEdit>(*form, "Edit1"));
+    EXPECT_EQ(child<QLabel>(*form, "Label3")->buddy(), child<QLineEdit>(*form, "Edit2"));
+    // Tab: box, its grid, its navigator.
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    auto* edit = child<QLineEdit>(*form, "Edit1");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<DataGrid>(*form, "ItemGrid"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // (its first button that is on: at the first item, Next)
+    EXPECT_EQ(QApplication::focusWidget()->parentWidget(), child<QWidget>(*form, "DBNavigator1"));
+    // The hazard tab: a box that positions by item number, the item picked
+    // in the item master followed in, the hazard lines taking the width.
+    QTest::keyClicks(edit, "BBB");
+    ASSERT_EQ(trimmed(form->session().itemView.text("IMPROD")), "200");
+    form->resize(1920, 1000);
+    child<QTabWidget>(*form, "PageControl1")->setCurrentIndex(3);
+    QTest::qWait(10);
+    EXPECT_EQ(trimmed(form->session().hazardView.text("HZPROD")), "200");
+    QTest::keyClicks(child<QLineEdit>(*form, "EditHazardItem"), "1");
+    EXPECT_EQ(trimmed(form->session().hazardView.text("HZPROD")), "100");
+    auto* hazard = child<DataGrid>(*form, "HzdGrid");
+    const int line1 = hazard->clientView()->fieldIndex("HZDS1");
+    const int width = hazard->columnWidth(line1);
+    EXPECT_GE(width, hazard->fontMetrics().horizontalAdvance("H1 " + QString(55, 'A'))) << width;
+    // The filter tab's code lists grow with the window.
+    EXPECT_GT(child<QWidget>(*form, "FLCGrid")->height(), 100);
+    EXPECT_GT(child<QWidget>(*form, "sgDepts")->width(), 250);
+}
+
+} // namespace
