@@ -112,7 +112,7 @@ fi
 for h in clean termed; do
   "$demo" "$work/$h" --items 4000 --products 600 --xrefs 800 --seed 7 >/dev/null || exit 1
 done
-ZELVARO_HOME="$work/clean" "$app" UPDATE --batch >/dev/null 2>&1 || fail "clean run failed"
+out=$(ZELVARO_HOME="$work/clean" "$app" UPDATE --batch 2>&1) || fail "clean run failed ($?): $(echo "$out" | tail -n 20)"
 ZELVARO_HOME="$work/termed" "$app" UPDATE --batch --sql-log "$work/termed.sql" >/dev/null 2>&1 &
 pid=$!
 for _ in $(seq 3000); do
@@ -125,7 +125,8 @@ wait $pid; rc=$?
 ZELVARO_HOME="$work/termed" "$app" --history 1 2>/dev/null | tail -n 1 | grep -q "stopped: stopped by signal" ||
   fail "SIGTERM: history $(ZELVARO_HOME="$work/termed" "$app" --history 1 2>&1 | tail -n 1)"
 [ -e "$work/termed/update-run.lock" ] && fail "SIGTERM: the lock is left"
-ZELVARO_HOME="$work/termed" "$app" UPDATE --batch >/dev/null 2>&1 || fail "rerun after SIGTERM failed"
+out=$(ZELVARO_HOME="$work/termed" "$app" UPDATE --batch 2>&1) ||
+  fail "rerun after SIGTERM failed ($?): $(echo "$out" | tail -n 20)"
 lib="hosts/DEMO400/CO01DATA.db"
 dump() {
   sqlite3 "$1/$lib" <<'SQL' | sed -E 's/ +\|/|/g; s/ +$//'

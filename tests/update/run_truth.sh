@@ -65,7 +65,7 @@ cp "$home/INVSIG.INI" "$work/ini.before"
 out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --dry-run 2>&1); rc=$?
 [ $rc -eq 0 ] || fail "dry run with a legacy password: status $rc: $(echo "$out" | tail -n 2)"
 cmp -s "$work/ini.before" "$home/INVSIG.INI" || fail "the dry run rewrote INVSIG.INI: $(diff "$work/ini.before" "$home/INVSIG.INI")"
-ZELVARO_HOME="$home" "$app" UPDATE --batch >/dev/null 2>&1 || fail "run after the dry run"
+out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch 2>&1) || fail "run after the dry run ($?): $(echo "$out" | tail -n 20)"
 grep -q "^Pwdv2=1" "$home/INVSIG.INI" || fail "the real run did not migrate the password"
 
 # The scratch folder: leftovers of dry runs that are gone go; a full one
@@ -123,7 +123,8 @@ grep -q "disabled" "$home/hosts/DEMO400/signon.log" && fail "the profile was dis
 grep -qi "demo\b" "$home/signon-refused.txt" 2>/dev/null && fail "the record holds the password"
 # The password changed (File, Setup): the next night signs on, the record goes.
 sed -i "s/^PWD=.*/PWD=$(printf CHANGED | base64)/" "$home/INVSIG.INI"
-ZELVARO_HOME="$home" "$app" UPDATE --batch >/dev/null 2>&1 || fail "the night after the password was changed failed"
+out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch 2>&1) ||
+  fail "the night after the password was changed failed ($?): $(echo "$out" | tail -n 20)"
 [ -e "$home/signon-refused.txt" ] && fail "the refused password's record is left after a good sign-on"
 
 [ $failed -eq 0 ] || exit 1
