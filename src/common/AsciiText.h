@@ -86,8 +86,9 @@ inline void fillBlanks(char16_t* dst, qsizetype n)
         dst[i] = u' ';
 }
 
-// Narrows UTF-16 into bytes while each unit is ASCII and none of the four
-// stop characters; returns how many units were narrowed (n when all were).
+// Narrows UTF-16 into bytes while each unit is printable ASCII (a blank to
+// a tilde: no control character) and none of the four stop characters;
+// returns how many units were narrowed (n when all were).
 inline qsizetype narrowUntil(char* dst, const char16_t* src, qsizetype n, char16_t stop0,
                              char16_t stop1, char16_t stop2, char16_t stop3)
 {
@@ -95,6 +96,8 @@ inline qsizetype narrowUntil(char* dst, const char16_t* src, qsizetype n, char16
 #ifdef ZELVARO_ASCII_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i blank = _mm_set1_epi16(short(0x20));
+    const __m128i del = _mm_set1_epi16(short(0x7F));
     const __m128i s0 = _mm_set1_epi16(short(stop0));
     const __m128i s1 = _mm_set1_epi16(short(stop1));
     const __m128i s2 = _mm_set1_epi16(short(stop2));
@@ -102,16 +105,21 @@ inline qsizetype narrowUntil(char* dst, const char16_t* src, qsizetype n, char16
     for (; i + 8 <= n; i += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, high), zero);
-        const __m128i stops =
+        // Below a blank, or DEL: a control character (the ASCII test made
+        // every unit small enough for the signed compare).
+        const __m128i control =
+            _mm_or_si128(_mm_cmplt_epi16(units, blank), _mm_cmpeq_epi16(units, del));
+        const __m128i stops = _mm_or_si128(
+            control,
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, s0), _mm_cmpeq_epi16(units, s1)),
-                         _mm_or_si128(_mm_cmpeq_epi16(units, s2), _mm_cmpeq_epi16(units, s3)));
+                         _mm_or_si128(_mm_cmpeq_epi16(units, s2), _mm_cmpeq_epi16(units, s3))));
         if (_mm_movemask_epi8(_mm_andnot_si128(stops, ascii)) != 0xFFFF) break;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(units, units));
     }
 #endif
     for (; i < n; ++i) {
         const char16_t u = src[i];
-        if (u >= 0x80 || u == stop0 || u == stop1 || u == stop2 || u == stop3) return i;
+        if (u >= 0x7F || u < 0x20 || u == stop0 || u == stop1 || u == stop2 || u == stop3) return i;
         dst[i] = char(u);
     }
     return n;

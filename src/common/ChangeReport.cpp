@@ -16,7 +16,14 @@ namespace zelvaro {
 
 namespace {
 
-const QByteArray Header = "table,key,column,old,new,kind,cut\r\n";
+// UTF-8 with its mark: a spreadsheet on Windows reads it as UTF-8, not in
+// the computer's code page.
+const QByteArray Bom = "\xEF\xBB\xBF";
+const QByteArray Header = Bom + "table,key,column,old,new,kind,cut\r\n";
+const QStringList HeaderFields{QStringLiteral("table"),  QStringLiteral("key"),
+                               QStringLiteral("column"), QStringLiteral("old"),
+                               QStringLiteral("new"),    QStringLiteral("kind"),
+                               QStringLiteral("cut")};
 const QStringList OldHeader{QStringLiteral("table"), QStringLiteral("key"),
                             QStringLiteral("column"), QStringLiteral("old"), QStringLiteral("new")};
 // Lines written to the file at a time: a killed run loses at most these.
@@ -30,6 +37,28 @@ struct FieldShape {
     qsizetype bytes = 0; // written, quotes included
 };
 
+// A character no report shows as it is: a control character (a terminal
+// obeys ESC) other than a tab.
+bool unshown(char16_t u)
+{
+    return (u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0);
+}
+constexpr char16_t Replacement = 0xFFFD;
+
+// A field a spreadsheet would take for a formula (=, +, -, @ or a tab
+// first, after any apostrophes) is written with an apostrophe before it,
+// which the reader takes off again: the report shows the value, Excel and
+// Calc never run it.
+bool formulaLike(QStringView value)
+{
+    qsizetype i = 0;
+    while (i < value.size() && value[i] == u'\'')
+        ++i;
+    if (i == value.size()) return false;
+    const char16_t u = value[i].unicode();
+    return u == u'=' || u == u'+' || u == u'-' || u == u'@' || u == u'\t';
+}
+
 FieldShape shapeOf(QStringView value)
 {
     // RFC 4180: a field holding a comma, a quote or a line break is quoted,
@@ -37,7 +66,7 @@ FieldShape shapeOf(QStringView value)
     FieldShape f;
     for (const QChar c : value) {
         const char16_t u = c.unicode();
-        if (u >= 0x80)
+        if (u >= 0x7F || (u < 0x20 && u != u'\t'))
             f.ascii = false;
         else if (u == u'"')
             ++f.quotes;
@@ -61,7 +90,10 @@ char* writeField(char* dst, QStringView value, const FieldShape& f)
             *dst++ = char(c.unicode());
         }
     } else {
-        for (const char c : value.toUtf8()) {
+        QString shown = value.toString();
+        for (QChar& c : shown)
+            if (unshown(c.unicode())) c = QChar(Replacement);
+        for (const char c : shown.toUtf8()) {
             if (c == '"') *dst++ = '"';
             *dst++ = c;
         }
@@ -75,7 +107,7 @@ char* writeField(char* dst, QStringView value, const FieldShape& f)
 // quoted for a comma or line break but holding no quote (hazard text) is
 // narrowed again whole between quotes; anything else is measured and
 // written again from the start.
-char* writeAnyField(char* dst, QStringView value)
+char* writeShownField(char* dst, QStringView value)
 {
     const qsizetype n = value.size();
     const char16_t* const src = value.utf16();
@@ -88,6 +120,12 @@ char* writeAnyField(char* dst, QStringView value)
         return dst + n + 2;
     }
     return writeField(dst, value, shapeOf(value));
+}
+
+char* writeAnyField(char* dst, QStringView value)
+{
+    if (value.isEmpty() || !formulaLike(value)) return writeShownField(dst, value);
+    return writeShownField(dst, QLatin1Char('\'') + value.toString());
 }
 
 // Appends one line; `keyAt` and `keySize` get where its key field is in
@@ -103,7 +141,8 @@ void appendLine(QByteArray& out, QStringView table, QStringView key, QStringView
     // three bytes (a doubled quote two), a quoted field two more.
     qsizetype room = kindSize + 6 + 2; // six commas, CR LF
     for (const QStringView f : fields)
-        room += 3 * f.size() + 2;
+        room += 3 * f.size() + 3; // an apostrophe before a formula
+
     // One growth a line at most (the buffer doubles, so lines are not
     // copied again and again).
     const qsizetype at = out.size();
@@ -607,7 +646,8 @@ bool ChangeReport::read(const QString& path, std::vector<Change>* changes, QStri
 bool ChangeReport::parse(const QString& text, const QString& path, std::vector<Change>* changes,
                          QString* error, bool lastLineMayBeCut)
 {
-    qsizetype i = 0;
+    // With its mark (written since spreadsheets needed it) or without.
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
     QStringList fields;
     bool ended = false;
     if (!parseRecord(text, i, &fields, &ended)) {
@@ -615,7 +655,7 @@ bool ChangeReport::parse(const QString& text, const QString& path, std::vector<C
         return false;
     }
     const bool old = fields == OldHeader;
-    if (!old && fields != QString::fromLatin1(Header).trimmed().split(QLatin1Char(','))) {
+    if (!old && fields != HeaderFields) {
         *error = notAReport(path);
         return false;
     }
@@ -628,6 +668,9 @@ bool ChangeReport::parse(const QString& text, const QString& path, std::vector<C
             *error = notAReport(path);
             return false;
         }
+        // The apostrophe written before a formula-like value is not the value's.
+        for (QString& f : fields)
+            if (f.startsWith(QLatin1Char('\'')) && formulaLike(f)) f.remove(0, 1);
         Change c{fields[0], fields[1], fields[2], fields[3], fields[4], Kind::Changed, QString()};
         if (!old) {
             if (fields[5] == QLatin1String("added"))

@@ -40,7 +40,7 @@ grep -qiE "^(insert|update|delete)" "$home/second.sql" 2>/dev/null &&
 reports=$(ls "$home/changes/"*.csv 2>/dev/null | sort)
 [ "$(echo "$reports" | wc -l)" -eq 2 ] || { echo "change reports: $reports"; exit 1; }
 for r in $reports; do
-  [ "$(head -n 1 "$r")" = $'table,key,column,old,new,kind,cut\r' ] || { echo "report header: $(head -n 1 "$r")"; exit 1; }
+  [ "$(head -n 1 "$r")" = $'\xef\xbb\xbftable,key,column,old,new,kind,cut\r' ] || { echo "report header: $(head -n 1 "$r")"; exit 1; }
 done
 changes_in() { grep -cE ',(added|changed),[^,]*\r?$' "$1"; }
 counts=$(for r in $reports; do changes_in "$r"; done | sort -n | tr '\n' ' ')
