@@ -1,5 +1,6 @@
 #include "common/BatchPrompter.h"
 #include "common/CommandLine.h"
+#include "common/ConsoleOutput.h"
 #include "common/Platform.h"
 #include "common/RunClock.h"
 #include "common/StopRequest.h"
@@ -25,6 +26,30 @@ using namespace zelvaro;
 
 namespace {
 
+// Standard output or error as the program writes them (console::print: a
+// Windows console in UTF-16, anything else in UTF-8).
+struct Say {
+    console::Stream stream;
+    template <typename T> Say& operator<<(const T& value)
+    {
+        QString text;
+        QTextStream s(&text);
+        s << value;
+        s.flush();
+        console::print(stream, text);
+        return *this;
+    }
+    Say& operator<<(QTextStream& (*manipulator)(QTextStream&))
+    {
+        QString text;
+        QTextStream s(&text);
+        manipulator(s);
+        console::print(stream, text);
+        return *this;
+    }
+    void flush() {}
+};
+
 // The offscreen platform reports window operations it cannot do; in the
 // batch run those notes are noise.
 void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -37,7 +62,7 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
         text.contains(QLatin1String("XDG_RUNTIME_DIR not set")) ||
         text.startsWith(QLatin1String("SetProcessDpiAwarenessContext")))
         return;
-    QTextStream(stderr) << qFormatLogMessage(type, context, text) << Qt::endl;
+    console::printLine(console::Stream::Err, qFormatLogMessage(type, context, text));
 }
 
 } // namespace
@@ -47,10 +72,21 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 // after a failure shown or a write refused, else 0.
 int batchStatus(const MainWindow& form, const BatchPrompter& batch)
 {
+    // A run recorded ends as its history line says, whatever comes after.
+    if (const auto recorded = form.recordedStatus()) return *recorded;
     if (StopRequest::signal() != 0) return 128 + StopRequest::signal();
     if (form.updateRefusedBusy()) return 3;
     if (form.updateHadNoLock()) return 4;
     return batch.failed() || form.updateHadRefusedWrites() || form.updateRecordFailed() ? 1 : 0;
+}
+
+// The batch run's end: its record is written; what it printed goes out
+// while a reader takes it (ten seconds at most, not after a stop signal),
+// then the process ends with the status its record gives.
+int endBatch(int status)
+{
+    if (!console::drain(10000, [] { return StopRequest::signal() != 0; })) std::_Exit(status);
+    return status;
 }
 
 int main(int argc, char** argv)
@@ -61,8 +97,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         argv0 << QString::fromLocal8Bit(argv[i]);
     const CommandLine cmd = CommandLine::parse(argv0);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    Say out{console::Stream::Out};
+    Say err{console::Stream::Err};
     if (!cmd.error.isEmpty()) {
         err << "zelvaro-hazmat: " << cmd.error << "\n\n" << CommandLine::usage();
         return 2;
@@ -127,6 +163,9 @@ int main(int argc, char** argv)
         if (const QByteArray p = platform::batchPlatform(); !p.isEmpty())
             qputenv("QT_QPA_PLATFORM", p);
         qInstallMessageHandler(quietOffscreen);
+        // What the run prints never makes it wait: a reader that stalls
+        // holds neither its lock nor its record.
+        console::startWriter();
     }
     if (!cmd.sqlLog.isEmpty()) SqlLog::setPath(cmd.sqlLog);
     // A password the host called wrong is not tried again by a run nobody
@@ -173,12 +212,12 @@ int main(int argc, char** argv)
             return;
         }
         form.close();
-        app.exit(128 + StopRequest::signal());
+        app.exit(cmd.batch ? batchStatus(form, batch) : 128 + StopRequest::signal());
     });
     stopWatch.start(100);
     // The unattended job holds the home from its first step: a second run
     // started meanwhile is refused at once, before it signs on.
-    if (cmd.batch && !form.takeUnattendedLock()) return batchStatus(form, batch);
+    if (cmd.batch && !form.takeUnattendedLock()) return endBatch(batchStatus(form, batch));
     form.adoptLegacySettings();
     form.connectHost();
     if (cmd.batch) {
@@ -187,5 +226,6 @@ int main(int argc, char** argv)
     } else {
         form.show();
     }
-    return app.exec();
+    const int status = app.exec();
+    return cmd.batch ? endBatch(status) : status;
 }

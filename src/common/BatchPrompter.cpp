@@ -1,11 +1,17 @@
 #include "common/BatchPrompter.h"
 
+#include "common/ConsoleOutput.h"
+
 namespace zelvaro {
+
+void BatchPrompter::print(const QString& text)
+{
+    console::print(m_stream == stderr ? console::Stream::Err : console::Stream::Out, text);
+}
 
 void BatchPrompter::message(const QString& text)
 {
-    QTextStream out(m_stream);
-    out << text << Qt::endl;
+    print(text + QLatin1Char('\n'));
 }
 
 void BatchPrompter::failure(const QString& text)
@@ -16,8 +22,7 @@ void BatchPrompter::failure(const QString& text)
 
 void BatchPrompter::detail(const QString& text)
 {
-    QTextStream out(m_stream);
-    out << "  " << text << Qt::endl;
+    print(QStringLiteral("  ") + text + QLatin1Char('\n'));
 }
 
 bool BatchPrompter::confirm(const QString& text, bool yesIsDefault)
@@ -30,27 +35,24 @@ bool BatchPrompter::confirm(const QString& text, bool yesIsDefault)
 void BatchPrompter::report(const ErrorReport& report)
 {
     m_failed = true;
-    QTextStream out(m_stream);
-    out << "Error Information\n"
-        << errorHelpContextText(report) << "\n"
-        << errorDescriptionText(report) << "\n";
+    QString out = QStringLiteral("Error Information\n") + errorHelpContextText(report) +
+                  QLatin1Char('\n') + errorDescriptionText(report) + QLatin1Char('\n');
     if (report.hasCallInfo) {
-        out << returnCodeText(report.returnCode) << "\nClient Access Messages:\n";
+        out += returnCodeText(report.returnCode) + QStringLiteral("\nClient Access Messages:\n");
         for (const QString& m : report.messages)
-            out << "  " << m << "\n";
+            out += QStringLiteral("  ") + m + QLatin1Char('\n');
     }
-    out.flush();
+    print(out);
 }
 
 int BatchPrompter::showTable(const QString& title, const QStringList& headers,
                              const std::vector<QStringList>& rows, const QString& openCaption)
 {
     Q_UNUSED(openCaption); // nobody to choose a row
-    QTextStream out(m_stream);
-    out << title << "\n" << headers.join(QLatin1Char('\t')) << "\n";
+    QString out = title + QLatin1Char('\n') + headers.join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (const QStringList& row : rows)
-        out << row.join(QLatin1Char('\t')) << "\n";
-    out.flush();
+        out += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    print(out);
     return -1;
 }
 

@@ -2,7 +2,6 @@
 
 #include "common/Prompter.h"
 
-#include <QTextStream>
 #include <cstdio>
 
 namespace zelvaro {
@@ -28,6 +27,7 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    void print(const QString& text);
     FILE* m_stream;
     bool m_failed = false;
 };

@@ -1,6 +1,7 @@
 #include "common/ChangeReport.h"
 
 #include "common/AsciiText.h"
+#include "common/RecordFiles.h"
 #include "common/RunClock.h"
 #include "common/Text.h"
 
@@ -465,6 +466,13 @@ namespace {
 // Makes the folder; false with the file system's reason.
 bool makeFolder(const QString& folder, const QString& path, QString* error)
 {
+    // A link in the folder's place (dangling or not) is named as one.
+    if (recordfiles::isLink(folder)) {
+        if (error)
+            *error = QStringLiteral("Unable to write the change report %1: %2")
+                         .arg(QDir::toNativeSeparators(path), recordfiles::linkRefusal(folder));
+        return false;
+    }
     // QDir::mkpath gives no reason; the file system's is what to fix.
     std::error_code made;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), made);
@@ -493,13 +501,20 @@ bool ChangeReport::begin(const QString& folder, const QString& fileName, QString
         m_writeError = error ? *error : QString();
         return false;
     }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file->write(Header) != Header.size() || !file->flush()) {
+    auto file = std::make_unique<QFile>();
+    QString why;
+    if (!recordfiles::open(*file, path, QIODevice::WriteOnly | QIODevice::NewOnly, &why)) {
         m_writeError = QStringLiteral("Unable to write the change report %1: %2")
-                           .arg(QDir::toNativeSeparators(path), file->errorString());
+                           .arg(QDir::toNativeSeparators(path), why);
         if (error) *error = m_writeError;
-        file->remove();
+        return false;
+    }
+    if (file->write(Header) != Header.size() || !file->flush()) {
+        m_writeError = QStringLiteral("Unable to write the change report %1: %2")
+                           .arg(QDir::toNativeSeparators(path), recordfiles::lastReason(*file, path));
+        if (error) *error = m_writeError;
+        file->close();
+        QFile::remove(path);
         return false;
     }
     m_file = std::move(file);
@@ -517,9 +532,9 @@ bool ChangeReport::flush(QString* error)
     if (m_written == m_lineCount) return true;
     const qsizetype size = m_lines.size();
     if (m_file->write(m_lines.constData(), size) != size || !m_file->flush()) {
-        m_writeError =
-            QStringLiteral("Unable to write the change report %1: %2")
-                .arg(QDir::toNativeSeparators(m_file->fileName()), m_file->errorString());
+        m_writeError = QStringLiteral("Unable to write the change report %1: %2")
+                           .arg(QDir::toNativeSeparators(m_filePath),
+                                recordfiles::lastReason(*m_file, m_filePath));
         if (error) *error = m_writeError;
         return false;
     }
@@ -527,6 +542,24 @@ bool ChangeReport::flush(QString* error)
     m_writtenBytes += size;
     // The buffer is kept for the next lines: no fresh memory a line.
     m_lines.resize(0);
+    return true;
+}
+
+bool ChangeReport::complete(QString* error)
+{
+    const RunClock::Scope timed(RunClock::Report);
+    if (!m_file) {
+        if (error) *error = m_writeError;
+        return false;
+    }
+    if (!flush(error)) return false;
+    if (!recordfiles::sync(*m_file)) {
+        m_writeError = QStringLiteral("Unable to write the change report %1: %2")
+                           .arg(QDir::toNativeSeparators(m_filePath),
+                                recordfiles::lastReason(*m_file, m_filePath));
+        if (error) *error = m_writeError;
+        return false;
+    }
     return true;
 }
 
@@ -541,11 +574,12 @@ bool ChangeReport::finish(QString* error)
         return ok;
     }
     if (m_file && flush(error)) {
-        const QString unfinished = m_file->fileName();
+        const QString unfinished = m_filePath;
         m_file->close();
         if (QFile::rename(unfinished, finalPath)) {
             m_file.reset();
             m_filePath = finalPath;
+            recordfiles::syncFolder(m_folder);
             return true;
         }
         m_writeError =
@@ -559,7 +593,7 @@ bool ChangeReport::finish(QString* error)
     if (write(m_folder, m_name, &again)) {
         if (m_file) {
             m_file->close();
-            m_file->remove();
+            QFile::remove(m_filePath);
             m_file.reset();
         }
         m_writtenBytes += m_lines.size();
@@ -576,7 +610,7 @@ void ChangeReport::abandon()
 {
     if (!m_file) return;
     m_file->close();
-    m_file->remove();
+    QFile::remove(m_filePath);
     m_file.reset();
 }
 
@@ -643,31 +677,45 @@ bool ChangeReport::read(const QString& path, std::vector<Change>* changes, QStri
     return parse(QString::fromUtf8(file.readAll()), path, changes, error, lastLineMayBeCut);
 }
 
-bool ChangeReport::parse(const QString& text, const QString& path, std::vector<Change>* changes,
-                         QString* error, bool lastLineMayBeCut)
+int ChangeReport::salvage(const QString& path, std::vector<Change>* changes)
 {
+    changes->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    QString error;
+    bool cutShort = false;
+    parse(QString::fromUtf8(file.readAll()), path, changes, &error, true, &cutShort);
+    return cutShort ? -1 : int(changes->size());
+}
+
+bool ChangeReport::parse(const QString& text, const QString& path, std::vector<Change>* changes,
+                         QString* error, bool lastLineMayBeCut, bool* cutShort)
+{
+    // Salvaging: a line that is not whole ends the lines taken, no failure.
+    auto bad = [&] {
+        if (cutShort) {
+            *cutShort = true;
+            return true;
+        }
+        *error = notAReport(path);
+        return false;
+    };
     // With its mark (written since spreadsheets needed it) or without.
     qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
     QStringList fields;
     bool ended = false;
-    if (!parseRecord(text, i, &fields, &ended)) {
-        *error = notAReport(path);
-        return false;
-    }
-    const bool old = fields == OldHeader;
-    if (!old && fields != HeaderFields) {
-        *error = notAReport(path);
-        return false;
-    }
-    const int columns = old ? 5 : 7;
     changes->clear();
+    if (!parseRecord(text, i, &fields, &ended)) return bad();
+    const bool old = fields == OldHeader;
+    if (!old && fields != HeaderFields) return bad();
+    const int columns = old ? 5 : 7;
     while (i < text.size()) {
         const bool parsed = parseRecord(text, i, &fields, &ended);
-        if (lastLineMayBeCut && !ended) break; // a run killed while writing
-        if (!parsed || fields.size() != columns) {
-            *error = notAReport(path);
-            return false;
+        if (lastLineMayBeCut && !ended) { // a run killed while writing
+            if (cutShort) *cutShort = true;
+            break;
         }
+        if (!parsed || fields.size() != columns) return bad();
         // The apostrophe written before a formula-like value is not the value's.
         for (QString& f : fields)
             if (f.startsWith(QLatin1Char('\'')) && formulaLike(f)) f.remove(0, 1);
@@ -679,10 +727,8 @@ bool ChangeReport::parse(const QString& text, const QString& path, std::vector<C
                 c.kind = Kind::Note;
             else if (fields[5] == QLatin1String("deleted"))
                 c.kind = Kind::Deleted;
-            else if (fields[5] != QLatin1String("changed")) {
-                *error = notAReport(path);
-                return false;
-            }
+            else if (fields[5] != QLatin1String("changed"))
+                return bad();
             c.cut = fields[6];
         }
         changes->push_back(std::move(c));

@@ -95,9 +95,14 @@ public:
     // The lines not yet in the file are appended and flushed. False with
     // the first reason a write failed, then and at every later call.
     bool flush(QString* error);
+    // Every line in the unfinished file and that file on the disk (synced),
+    // still under its unfinished name. False with the reason.
+    bool complete(QString* error);
     // The whole report under its name (from the unfinished file, or written
     // whole when that could not be kept). False with the reason.
     bool finish(QString* error);
+    // Why the report could not be written (empty while it can).
+    const QString& writeError() const { return m_writeError; }
     // Removes the unfinished file (a dry run that did not end: no plan).
     void abandon();
     // Where the finished report is (empty before begin()).
@@ -113,6 +118,11 @@ public:
     // run killed while writing) is left out instead of refusing the file.
     static bool read(const QString& path, std::vector<Change>* changes, QString* error,
                      bool lastLineMayBeCut = false);
+    // The lines of a report cut anywhere (a power loss: empty, or cut in
+    // any line) as far as they go: the number read, or -1 when the file
+    // was cut or unreadable before its end (`changes` then holds the lines
+    // before the cut).
+    static int salvage(const QString& path, std::vector<Change>* changes);
     static QString kindName(Kind kind);
 
     // What a person calls a table or a column of the ERP ("Hazard file",
@@ -128,7 +138,7 @@ private:
              QStringView newValue, Kind kind, QStringView cut);
     // The lines of a report's text (`path` names it in the error).
     static bool parse(const QString& text, const QString& path, std::vector<Change>* changes,
-                      QString* error, bool lastLineMayBeCut);
+                      QString* error, bool lastLineMayBeCut, bool* cutShort = nullptr);
 
     // The rows' counts, worked out from m_rows when asked (at a run's end).
     void countRows() const;

@@ -75,6 +75,17 @@ std::unique_ptr<StartedProgram> StartedProgram::start(const QString& path, QStri
     return p;
 }
 
+void reachTestPoint(const char* step)
+{
+    static const QByteArray wanted = qgetenv("ZELVARO_TEST_KILL_AT");
+    if (wanted.isEmpty() || wanted != step) return;
+#ifdef Q_OS_WIN
+    TerminateProcess(GetCurrentProcess(), 137);
+#else
+    ::raise(SIGKILL);
+#endif
+}
+
 StartedProgram::~StartedProgram()
 {
 #ifdef Q_OS_WIN

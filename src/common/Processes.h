@@ -28,6 +28,11 @@ private:
     void* m_handle = nullptr; // Windows: the process handle
 };
 
+// For the tests of what a kill leaves: when ZELVARO_TEST_KILL_AT names this
+// step, the process is killed here at once, as SIGKILL or a power loss
+// would end it (no handler, no flush). Nothing otherwise.
+void reachTestPoint(const char* step);
+
 // The most memory this process has held (its peak resident or working set
 // size), in bytes; 0 when the system does not tell.
 qint64 peakMemoryBytes();

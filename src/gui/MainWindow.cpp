@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include "common/ConsoleOutput.h"
 #include "common/Error.h"
 #include "common/OldFiles.h"
 #include "common/Prompter.h"
@@ -409,7 +410,7 @@ void MainWindow::setStatusText(int panel, const QString& text)
             paintNow(m_panels[panel]);
         return;
     }
-    if (panel == 1) QTextStream(stdout) << text << Qt::endl;
+    if (panel == 1) console::printLine(console::Stream::Out, text);
 }
 
 QString MainWindow::statusText(int panel) const
@@ -622,10 +623,10 @@ void MainWindow::runUnattended()
         if (m_dryRun) {
             previewUpdate();
         } else {
-            updateOnce();
             // The night's job is the whole process: failures before the run
             // (the connection) count as well.
-            recordRun(started, m_batch ? QStringLiteral("batch") : QStringLiteral("unattended"), 0);
+            updateOnce(started, m_batch ? QStringLiteral("batch") : QStringLiteral("unattended"),
+                       0);
         }
     });
     m_runLock.reset();
@@ -721,9 +722,7 @@ void MainWindow::reconnect()
 void MainWindow::runUpdate()
 {
     const QDateTime started = QDateTime::currentDateTime();
-    const int failuresBefore = m_countingPrompter.failures();
-    updateOnce();
-    recordRun(started, QStringLiteral("window"), failuresBefore);
+    updateOnce(started, QStringLiteral("window"), m_countingPrompter.failures());
 }
 
 void MainWindow::closeSession()

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 class QAction;
@@ -140,6 +141,9 @@ public:
     // The last run's history line or change report could not be written
     // (its work is done, its record is not: a batch run ends with 1).
     bool updateRecordFailed() const { return m_recordFailed; }
+    // The exit status the last run's history line gives, once it is written
+    // (the batch run ends with it, whatever comes after).
+    std::optional<int> recordedStatus() const { return m_recordedStatus; }
 
 public Q_SLOTS:
     // "&CDMS Connect" or "Agrian Connect" (the hazard source in force),
@@ -232,7 +236,11 @@ private:
     DataGrid* gridFor(GridRole role) const;
     // One update run and its service figures; the history line is the
     // caller's.
-    UpdateRun::Outcome updateOnce();
+    // The run is recorded (its history line) as it ends, before its lock is
+    // let go and before its summary; `failuresBefore`: failures shown
+    // before it that are not its own.
+    UpdateRun::Outcome updateOnce(const QDateTime& started, const QString& startedBy,
+                                  int failuresBefore);
     // Appends the history line of the update run that started at `started`.
     void recordRun(const QDateTime& started, const QString& startedBy, int failuresBefore);
     // The DOT list's top visible product row (1 when none is scrolled off).
@@ -270,6 +278,8 @@ private:
     bool m_dryRun = false;
     bool m_lastDryRun = false; // the last run was a preview
     bool m_recordFailed = false;
+    bool m_runRecorded = false;
+    std::optional<int> m_recordedStatus;
     std::unique_ptr<class RunLock> m_runLock; // the unattended run's, from its start
     int m_lastDryRefused = 0;                 // the preview's writes the copy refused
     int m_dotListTopRow = -1;

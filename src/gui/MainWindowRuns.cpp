@@ -1,6 +1,8 @@
 #include "gui/MainWindow.h"
 
 #include "common/ChangeReport.h"
+#include "common/ConsoleOutput.h"
+#include "common/StopRequest.h"
 #include "common/Prompter.h"
 #include "gui/ConnectStatusWindow.h"
 #include "gui/DataGrid.h"
@@ -88,7 +90,10 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
     r.hazardUpdated = report.hazardUpdated;
     r.itemsNotUpdated = report.itemsNotUpdated;
     r.changedRows = report.changedRows;
-    r.report = QFileInfo(report.reportPath).fileName();
+    // Named also when it could not be finished: the unfinished file a later
+    // run finds is then this run's, recorded already.
+    r.report = report.reportPath.isEmpty() ? report.reportName
+                                           : QFileInfo(report.reportPath).fileName();
     // As the batch run's exit status: 1 after any failure shown or write refused.
     const bool failed = m_countingPrompter.failures() > failuresBefore || report.writesRefused > 0;
     r.result = m_lastUpdate == UpdateRun::Outcome::Done
@@ -102,13 +107,22 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
     if (!report.reportError.isEmpty())
         r.result += QStringLiteral("; no change report: ") + report.reportError;
     m_recordFailed = !report.reportError.isEmpty();
+    m_runRecorded = true;
     QString error;
     // The run's work is done, its record is not: said, and the batch run
     // ends with 1.
     if (!RunHistory().append(r, &error)) {
         m_recordFailed = true;
         m_prompter.failure(error);
+        return;
     }
+    // The status the line gives is the batch run's exit status.
+    const int signal = StopRequest::signal();
+    m_recordedStatus = m_lastUpdate == UpdateRun::Outcome::Done ? (failed ? 1 : 0)
+                       : m_lastUpdate == UpdateRun::Outcome::Busy   ? 3
+                       : m_lastUpdate == UpdateRun::Outcome::NoLock ? 4
+                       : signal != 0                                ? 128 + signal
+                                                                    : 1;
 }
 
 bool MainWindow::updateHadRefusedWrites() const
@@ -170,16 +184,25 @@ void MainWindow::showChangeReport()
     m_prompter.message(QStringLiteral("No update run with a change report is recorded."));
 }
 
-UpdateRun::Outcome MainWindow::updateOnce()
+UpdateRun::Outcome MainWindow::updateOnce(const QDateTime& started, const QString& startedBy,
+                                          int failuresBefore)
 {
     const int lookups = m_agrianLookup->lookupCount();
     const double lookupSeconds = m_agrianLookup->lookupSeconds();
     const double serviceSeconds = m_agrianRequest->totalSeconds();
     m_lastDryRun = false;
     m_recordFailed = false;
+    m_runRecorded = false;
     m_update->setHeldLock(m_runLock.get());
+    m_update->setRecorder([&](const UpdateRun::Report&, UpdateRun::Outcome outcome) {
+        m_lastUpdate = outcome;
+        recordRun(started, startedBy, failuresBefore);
+    });
     m_lastUpdate = m_update->run(*this);
+    m_update->setRecorder({});
     m_update->setHeldLock(nullptr);
+    // A run refused before it began (another run, no lock) is recorded here.
+    if (!m_runRecorded) recordRun(started, startedBy, failuresBefore);
     const UpdateRun::Outcome outcome = m_lastUpdate;
     printLookups(m_agrianLookup->lookupCount() - lookups,
                  m_agrianLookup->lookupSeconds() - lookupSeconds,
@@ -191,12 +214,12 @@ void MainWindow::printLookups(int count, double seconds, double serviceSeconds) 
 {
     // What the service cost this run, for the night's log.
     if (!m_batch || count <= 0) return;
-    QTextStream(stdout) << QStringLiteral("Agrian lookups: %1, %2 s waiting on the service, "
-                                          "%3 s own work")
-                               .arg(count)
-                               .arg(serviceSeconds, 0, 'f', 3)
-                               .arg(seconds - serviceSeconds, 0, 'f', 3)
-                        << Qt::endl;
+    console::printLine(console::Stream::Out,
+                       QStringLiteral("Agrian lookups: %1, %2 s waiting on the service, "
+                                      "%3 s own work")
+                           .arg(count)
+                           .arg(serviceSeconds, 0, 'f', 3)
+                           .arg(seconds - serviceSeconds, 0, 'f', 3));
 }
 
 void MainWindow::previewUpdate()

@@ -2,11 +2,14 @@
 
 #include "common/ChangeReport.h"
 #include "common/Platform.h"
+#include "common/Processes.h"
+#include "common/RecordFiles.h"
 #include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 
@@ -135,16 +138,20 @@ std::optional<RunRecord> RunHistory::parseLine(const QByteArray& line)
 bool RunHistory::append(const RunRecord& record, QString* error) const
 {
     const QByteArray line = formatLine(record);
-    QFile file(m_path);
+    QFile file;
+    QString why;
     auto failed = [&] {
         if (error)
             *error = QStringLiteral("Unable to write the run history %1: %2")
-                         .arg(QDir::toNativeSeparators(m_path), file.errorString());
+                         .arg(QDir::toNativeSeparators(m_path),
+                              why.isEmpty() ? recordfiles::lastReason(file, m_path) : why);
         return false;
     };
     // Appending, unbuffered: the line goes to the end of the file in one
-    // write.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+    // write; never through a link in the file's place (its repair below
+    // would cut another file).
+    if (!recordfiles::open(file, m_path,
+                           QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, &why))
         return failed();
     // One writer at a time, the repair included; the system drops the lock
     // of a writer that was killed.
@@ -172,6 +179,8 @@ bool RunHistory::append(const RunRecord& record, QString* error) const
         if (parseLine(file.read(size - keep)) || !file.resize(keep)) text.prepend('\n');
     }
     if (file.write(text) != text.size()) return failed();
+    // On the disk before the run lets go of its lock or says anything.
+    if (!recordfiles::sync(file)) return failed();
     return true;
 }
 
@@ -180,30 +189,53 @@ int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* pro
     const QDir dir(changesFolder);
     const QString suffix = QStringLiteral(".unfinished.csv");
     int recorded = 0;
-    for (const QFileInfo& f :
-         dir.entryInfoList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name)) {
-        const QString base = f.fileName().chopped(suffix.size());
-        if (base.endsWith(QLatin1String("-dry-run"))) {
-            QFile::remove(f.filePath()); // an interrupted plan is no plan
-            continue;
-        }
-        std::vector<ChangeReport::Change> changes;
-        QString error;
-        // A kill can cut the last line; a file that is no report stays as it is.
-        if (!ChangeReport::read(f.filePath(), &changes, &error, true)) {
-            if (problem) *problem = error;
-            continue;
-        }
-        const QDateTime lastWritten = f.lastModified();
-        const QString name =
-            ChangeReport::freeName(changesFolder, base + QStringLiteral("-interrupted.csv"));
-        if (!QFile::rename(f.filePath(), dir.filePath(name))) {
+    const QFileInfoList unfinished =
+        dir.entryInfoList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
+    if (unfinished.isEmpty()) return 0;
+    // The reports the history names already: a run killed after its line
+    // and before its report's rename is recorded, once.
+    QSet<QString> named;
+    for (const RunRecord& r : readLast(-1).records)
+        named.insert(r.report);
+    auto keep = [&](const QFileInfo& f, const QString& name) {
+        if (QFileInfo::exists(dir.filePath(name)) || !QFile::rename(f.filePath(), dir.filePath(name))) {
             if (problem)
                 *problem = QStringLiteral("Unable to keep the change report of an interrupted "
                                           "run: %1 cannot be renamed to %2")
                                .arg(QDir::toNativeSeparators(f.filePath()), name);
+            return false;
+        }
+        recordfiles::syncFolder(changesFolder);
+        return true;
+    };
+    for (const QFileInfo& f : unfinished) {
+        if (recordfiles::isLink(f.filePath())) continue; // not the program's
+        const QString base = f.fileName().chopped(suffix.size());
+        // A preview's plan (<start>-dry-run, -dry-run-2, …): no plan, no run.
+        if (base.contains(QLatin1String("-dry-run"))) {
+            QFile::remove(f.filePath());
             continue;
         }
+        const QString finished = base + QStringLiteral(".csv");
+        if (named.contains(finished)) {
+            keep(f, finished);
+            continue;
+        }
+        QString already;
+        for (const QString& n : named)
+            if (n.startsWith(base + QStringLiteral("-interrupted")) && n.endsWith(QLatin1String(".csv")))
+                already = n;
+        if (!already.isEmpty()) {
+            keep(f, already);
+            continue;
+        }
+        // Its lines as far as they go: a power loss leaves the file empty or
+        // cut anywhere.
+        std::vector<ChangeReport::Change> changes;
+        const int lines = ChangeReport::salvage(f.filePath(), &changes);
+        const QDateTime lastWritten = f.lastModified();
+        const QString name =
+            ChangeReport::freeName(changesFolder, base + QStringLiteral("-interrupted.csv"));
         RunRecord r;
         r.started = QDateTime::fromString(base.left(15), QStringLiteral("yyyyMMdd-HHmmss"));
         r.ended = lastWritten.isValid() ? lastWritten : QDateTime::currentDateTime();
@@ -221,11 +253,20 @@ int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* pro
         r.result = QStringLiteral("interrupted: the run ended without finishing (killed, or the "
                                   "machine stopped); its report holds its changes up to its "
                                   "last few dozen");
+        if (lines < 0)
+            r.result += QStringLiteral("; the report was cut short: the %1 lines before the cut "
+                                       "are counted")
+                            .arg(changes.size());
+        // The line first, then the name it gives: killed in between, the
+        // next run finds the line and only renames.
+        QString error;
         if (!append(r, &error)) {
             if (problem) *problem = error;
             continue;
         }
-        ++recorded;
+        named.insert(name);
+        reachTestPoint("interrupted-recorded");
+        if (keep(f, name)) ++recorded;
     }
     return recorded;
 }

@@ -1,6 +1,7 @@
 #include "update/UpdateRun.h"
 
 #include "common/ChangeReport.h"
+#include "common/Processes.h"
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/RunUi.h"
@@ -17,6 +18,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -85,6 +87,11 @@ void UpdateRun::stopIfAsked()
 {
     // Between statements only: every statement sent is whole.
     if (StopRequest::signal() != 0) throw Error(QStringLiteral("stopped by signal"));
+    // No write without its report: a report that cannot be written (a full
+    // disk) ends the run before the next statement.
+    if (m_changes && !m_changes->writeError().isEmpty())
+        throw Error(QStringLiteral("its change report cannot be written: ") +
+                    m_changes->writeError());
     if (m_ui && m_ui->cancelRequested()) {
         m_cancelled = true;
         throw Error(QStringLiteral("cancelled by the user"));
@@ -602,13 +609,36 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     const QDateTime started =
         m_reportStart.isValid() ? m_reportStart : QDateTime::currentDateTime();
     ChangeReport changes;
-    changes.begin(folder, ChangeReport::freeName(folder, ChangeReport::fileName(started, m_dryRun)),
-                  nullptr);
+    {
+        // A run that cannot begin its report writes nothing.
+        QString error;
+        if (!changes.begin(folder,
+                           ChangeReport::freeName(folder,
+                                                  ChangeReport::fileName(started, m_dryRun)),
+                           &error)) {
+            m_report.stopReason = QStringLiteral("no change report: ") + error;
+            m_report.reportError = error;
+            if (!m_dryRun && m_recorder) m_recorder(m_report, Outcome::Stopped);
+            lock.release();
+            ui.prompter().failure(
+                QStringLiteral("%1 wrote nothing: its change report cannot be begun in %2. %3")
+                    .arg(m_dryRun ? QStringLiteral("The preview") : QStringLiteral("The update run"),
+                         QDir::toNativeSeparators(folder), error));
+            return Outcome::Stopped;
+        }
+    }
+    m_report.reportName = QFileInfo(changes.path()).fileName();
     m_session.changeReport = &changes;
+    m_changes = &changes;
     struct Detach {
         HostTables& session;
-        ~Detach() { session.changeReport = nullptr; }
-    } detach{m_session};
+        ChangeReport*& changes;
+        ~Detach()
+        {
+            session.changeReport = nullptr;
+            changes = nullptr;
+        }
+    } detach{m_session, m_changes};
     HazardUpdate hazard(m_session, m_counters, ui.prompter());
     Tally tally;
     Lookups lookups(ui.agrianMode() ? m_agrian : nullptr, ui.prompter());
@@ -635,15 +665,30 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         m_counters.hazardAdded = m_report.hazardAdded;
         m_counters.hazardUpdated = m_report.hazardUpdated;
     };
-    auto finishReport = [&] {
+    // The report's end and the run's record, in the order that never loses
+    // one: the report's lines on the disk, the history line naming it, then
+    // its final name (a run killed in between leaves an unfinished report
+    // the history already names: the next run gives it that name and
+    // records nothing twice). A preview's plan gets no record.
+    auto finishReport = [&](Outcome outcome) {
         QString error;
-        if (changes.finish(&error)) {
-            m_report.reportPath = changes.path();
+        const bool kept = changes.complete(&error);
+        if (m_dryRun || !kept) {
+            if (changes.finish(&error)) {
+                m_report.reportPath = changes.path();
+            } else {
+                // The work is done, its record is not: the run ends with 1.
+                m_report.reportError = error;
+            }
         } else {
-            // The work is done, its record is not: the run ends with 1.
-            m_report.reportError = error;
-            ui.prompter().failure(error);
+            m_report.reportPath = changes.path();
         }
+        reachTestPoint("report-complete");
+        if (!m_dryRun && m_recorder) m_recorder(m_report, outcome);
+        reachTestPoint("recorded");
+        if (!m_dryRun && kept && !changes.finish(&error)) m_report.reportError = error;
+        reachTestPoint("renamed");
+        if (!m_report.reportError.isEmpty()) ui.prompter().failure(m_report.reportError);
     };
     bool busy = false;
     m_cancelled = false;
@@ -738,7 +783,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         if (m_dryRun)
             changes.abandon();
         else
-            finishReport();
+            finishReport(Outcome::Stopped);
         // The message may wait for OK all night: the lock goes first.
         lock.release();
         if (!m_cancelled) {
@@ -758,7 +803,6 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     }
 
     takeCounts();
-    finishReport();
     // The next retrieval starts from the day of this one only when every
     // change it listed got through (written and looked up): otherwise the
     // next run asks again.
@@ -766,6 +810,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         tally.notWritten.empty())
         Settings().writeDateTime(QStringLiteral("Agrian"), QStringLiteral("DownloadDate"),
                                  QDateTime(m_list.retrievalDate(), QTime(0, 0)));
+    finishReport(Outcome::Done);
     // The summary may wait for OK all night (a window's unattended run): the
     // next run, the nightly service's, need not wait for it.
     lock.release();

@@ -68,6 +68,7 @@ public:
         int changedRows = 0;     // rows the run changed or added
         int changedColumns = 0;  // report lines that change a value
         QString reportPath;      // its change report (empty when none was written)
+        QString reportName;      // the name it takes under changes/ (also when it failed)
         QString reportError;     // why the change report could not be written
         std::vector<NotUpdated> notUpdated;
         std::vector<NotUpdated> productsNotWritten; // product IDs, and why
@@ -90,6 +91,15 @@ public:
     // The run uses a lock its caller took (before connecting), and lets it
     // go as its own: before the summary waits for OK.
     void setHeldLock(RunLock* lock) { m_heldLock = lock; }
+    // Writes the run's history line. Called once a run (not a preview) has
+    // ended, before its report takes its final name, before the lock is let
+    // go and before anything is shown: a run that changed the host is
+    // always recorded, whatever happens after (a kill, a reader that never
+    // reads). The report's path is the name it is about to take.
+    void setRecorder(std::function<void(const Report&, Outcome)> recorder)
+    {
+        m_recorder = std::move(recorder);
+    }
 
     // Where the change report goes (default: the home's changes/), and
     // whether it is a dry run's plan (<start>-dry-run.csv).
@@ -136,6 +146,8 @@ private:
     UpdateCounters& m_counters;
     AgrianLookup* m_agrian = nullptr;
     RunLock* m_heldLock = nullptr;
+    std::function<void(const Report&, Outcome)> m_recorder;
+    ChangeReport* m_changes = nullptr; // the run's report while it runs
     Report m_report;
     QString m_reportFolder;
     bool m_dryRun = false;
