@@ -510,8 +510,9 @@ bool ChangeReport::begin(const QString& folder, const QString& fileName, QString
         return false;
     }
     if (file->write(Header) != Header.size() || !file->flush()) {
-        m_writeError = QStringLiteral("Unable to write the change report %1: %2")
-                           .arg(QDir::toNativeSeparators(path), recordfiles::lastReason(*file, path));
+        m_writeError =
+            QStringLiteral("Unable to write the change report %1: %2")
+                .arg(QDir::toNativeSeparators(path), recordfiles::lastReason(*file, path));
         if (error) *error = m_writeError;
         file->close();
         QFile::remove(path);

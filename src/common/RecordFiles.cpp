@@ -59,8 +59,7 @@ QString linkRefusal(const QString& path)
         .arg(native(path));
 }
 
-bool open(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error,
-          int unixMode)
+bool open(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error, int unixMode)
 {
     auto failed = [&](const QString& why) {
         if (error) *error = why;
@@ -72,16 +71,16 @@ bool open(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* e
     (void)unixMode;
     DWORD disposition = OPEN_EXISTING;
     if (writes)
-        disposition = (mode & QIODevice::NewOnly)     ? CREATE_NEW
+        disposition = (mode & QIODevice::NewOnly)    ? CREATE_NEW
                       : (mode & QIODevice::Truncate) ? CREATE_ALWAYS
                                                      : OPEN_ALWAYS;
     // The file itself, never what a reparse point made since the check
     // above leads to: opened as the point, refused when it is one.
-    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native(path).utf16()),
-                                 GENERIC_READ | (writes ? GENERIC_WRITE : 0),
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 disposition,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h =
+        CreateFileW(reinterpret_cast<const wchar_t*>(native(path).utf16()),
+                    GENERIC_READ | (writes ? GENERIC_WRITE : 0),
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failed(QStringLiteral("%1: %2").arg(native(path), systemText(GetLastError())));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -144,7 +143,8 @@ void syncFolder(const QString& folder)
 #ifdef Q_OS_WIN
     (void)folder;
 #else
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);

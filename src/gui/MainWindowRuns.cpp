@@ -2,8 +2,8 @@
 
 #include "common/ChangeReport.h"
 #include "common/ConsoleOutput.h"
-#include "common/StopRequest.h"
 #include "common/Prompter.h"
+#include "common/StopRequest.h"
 #include "gui/ConnectStatusWindow.h"
 #include "gui/DataGrid.h"
 #include "gui/DotListGrid.h"
@@ -92,8 +92,8 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
     r.changedRows = report.changedRows;
     // Named also when it could not be finished: the unfinished file a later
     // run finds is then this run's, recorded already.
-    r.report = report.reportPath.isEmpty() ? report.reportName
-                                           : QFileInfo(report.reportPath).fileName();
+    r.report =
+        report.reportPath.isEmpty() ? report.reportName : QFileInfo(report.reportPath).fileName();
     // As the batch run's exit status: 1 after any failure shown or write refused.
     const bool failed = m_countingPrompter.failures() > failuresBefore || report.writesRefused > 0;
     r.result = m_lastUpdate == UpdateRun::Outcome::Done
@@ -118,7 +118,7 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
     }
     // The status the line gives is the batch run's exit status.
     const int signal = StopRequest::signal();
-    m_recordedStatus = m_lastUpdate == UpdateRun::Outcome::Done ? (failed ? 1 : 0)
+    m_recordedStatus = m_lastUpdate == UpdateRun::Outcome::Done     ? (failed ? 1 : 0)
                        : m_lastUpdate == UpdateRun::Outcome::Busy   ? 3
                        : m_lastUpdate == UpdateRun::Outcome::NoLock ? 4
                        : signal != 0                                ? 128 + signal

@@ -84,6 +84,10 @@ QString ResultTable::displayText(int row, int col) const
     const FieldDef& f = m_fields[col];
     switch (f.type) {
     case FieldType::Char:
+        if (!m_irregular.isEmpty()) {
+            const auto it = m_irregular.constFind(cellKey(row, col));
+            if (it != m_irregular.constEnd()) return it->null ? QString() : it->text;
+        }
         return text(row, col);
     case FieldType::Integer:
         return QString::number(qint64(m_num[col][row]));

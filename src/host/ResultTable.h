@@ -58,13 +58,16 @@ public:
     }
     double number(int row, int col) const { return m_num[col][row]; }
     QVariant value(int row, int col) const;
-    // The value as a grid shows it (numbers with their scale).
+    // The value as a grid and a change report show it (numbers with their
+    // scale; a text stored longer than its column whole; NULL as no text).
     QString displayText(int row, int col) const;
-    // The same without a copy for a character value: a view into the table
-    // (valid until that cell is written), or into *holder for a number.
+    // The same without a copy for a character value as its column holds
+    // it: a view into the table (valid until that cell is written), or into
+    // *holder for a number or a cell stored otherwise.
     QStringView displayView(int row, int col, QString* holder) const
     {
-        if (m_fields[col].isText()) return textView(row, col);
+        if (m_fields[col].isText() && (m_irregular.isEmpty() || !isIrregular(row, col)))
+            return textView(row, col);
         *holder = displayText(row, col);
         return *holder;
     }

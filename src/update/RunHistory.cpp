@@ -198,7 +198,8 @@ int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* pro
     for (const RunRecord& r : readLast(-1).records)
         named.insert(r.report);
     auto keep = [&](const QFileInfo& f, const QString& name) {
-        if (QFileInfo::exists(dir.filePath(name)) || !QFile::rename(f.filePath(), dir.filePath(name))) {
+        if (QFileInfo::exists(dir.filePath(name)) ||
+            !QFile::rename(f.filePath(), dir.filePath(name))) {
             if (problem)
                 *problem = QStringLiteral("Unable to keep the change report of an interrupted "
                                           "run: %1 cannot be renamed to %2")
@@ -223,7 +224,8 @@ int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* pro
         }
         QString already;
         for (const QString& n : named)
-            if (n.startsWith(base + QStringLiteral("-interrupted")) && n.endsWith(QLatin1String(".csv")))
+            if (n.startsWith(base + QStringLiteral("-interrupted")) &&
+                n.endsWith(QLatin1String(".csv")))
                 already = n;
         if (!already.isEmpty()) {
             keep(f, already);

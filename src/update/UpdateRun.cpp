@@ -1,8 +1,8 @@
 #include "update/UpdateRun.h"
 
 #include "common/ChangeReport.h"
-#include "common/Processes.h"
 #include "common/Error.h"
+#include "common/Processes.h"
 #include "common/Prompter.h"
 #include "common/RunUi.h"
 #include "common/StopRequest.h"
@@ -18,8 +18,8 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QVarLengthArray>
@@ -612,17 +612,17 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     {
         // A run that cannot begin its report writes nothing.
         QString error;
-        if (!changes.begin(folder,
-                           ChangeReport::freeName(folder,
-                                                  ChangeReport::fileName(started, m_dryRun)),
-                           &error)) {
+        if (!changes.begin(
+                folder, ChangeReport::freeName(folder, ChangeReport::fileName(started, m_dryRun)),
+                &error)) {
             m_report.stopReason = QStringLiteral("no change report: ") + error;
             m_report.reportError = error;
             if (!m_dryRun && m_recorder) m_recorder(m_report, Outcome::Stopped);
             lock.release();
             ui.prompter().failure(
                 QStringLiteral("%1 wrote nothing: its change report cannot be begun in %2. %3")
-                    .arg(m_dryRun ? QStringLiteral("The preview") : QStringLiteral("The update run"),
+                    .arg(m_dryRun ? QStringLiteral("The preview")
+                                  : QStringLiteral("The update run"),
                          QDir::toNativeSeparators(folder), error));
             return Outcome::Stopped;
         }

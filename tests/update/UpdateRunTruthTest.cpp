@@ -327,6 +327,17 @@ TEST_F(UpdateRunTruthTest, NullAndOverLongHostValuesAreComparedAsDb2Would)
         "Update \"CO01DATA\".\"U4ITMMR\" SET IMASUB = '                    ' Where IMPROD = 'I1'"))
         << writes().join("\n").toStdString();
     EXPECT_EQ(value("IMASUB", "U4ITMMR", "IMPROD = 'I2'"), "12345678901234567890");
+    // The report's old value is the value as it was stored, whole: the
+    // write is in the report.
+    std::vector<ChangeReport::Change> lines;
+    QString error;
+    ASSERT_TRUE(ChangeReport::read(m_report.reportPath, &lines, &error)) << error.toStdString();
+    const auto i2 = std::find_if(lines.begin(), lines.end(), [](const auto& l) {
+        return l.table == "U4ITMMR" && l.key == "I2" && l.column == "IMASUB";
+    });
+    ASSERT_NE(i2, lines.end());
+    EXPECT_EQ(i2->oldValue, "12345678901234567890-77");
+    EXPECT_EQ(i2->newValue, "12345678901234567890");
     run();
     EXPECT_TRUE(writes().isEmpty()) << writes().join("\n").toStdString();
 }
