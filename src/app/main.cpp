@@ -166,6 +166,7 @@ int main(int argc, char** argv)
         // What the run prints never makes it wait: a reader that stalls
         // holds neither its lock nor its record.
         console::startWriter();
+        platform::keepMemoryOutOfCrashFiles();
     }
     if (!cmd.sqlLog.isEmpty()) SqlLog::setPath(cmd.sqlLog);
     // A password the host called wrong is not tried again by a run nobody

@@ -8,6 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+#ifdef Q_OS_WIN
+#include <werapi.h>
+#include <windows.h>
+#endif
 
 namespace zelvaro::platform {
 
@@ -38,6 +45,19 @@ void shareCreatedFilesWithGroup()
 {
 #ifdef Q_OS_UNIX
     ::umask(::umask(0) & ~mode_t(S_IRWXG));
+#endif
+}
+
+void keepMemoryOutOfCrashFiles()
+{
+#if defined(Q_OS_LINUX)
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#elif defined(Q_OS_WIN)
+    // No error box waiting for a user who is not there, and no crash dump.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    WerSetFlags(WER_FAULT_REPORTING_NO_UI);
+    WerAddExcludedApplication(L"zelvaro-hazmat.exe", FALSE);
+    WerAddExcludedApplication(L"zelvaro-hazmat.com", FALSE);
 #endif
 }
 

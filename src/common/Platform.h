@@ -21,6 +21,10 @@ QByteArray batchPlatform();
 // inherited, decides.
 void shareCreatedFilesWithGroup();
 
+// The batch run's memory (the host password in it) is never written to a
+// crash file: no core dump (Linux), no error report or dump (Windows).
+void keepMemoryOutOfCrashFiles();
+
 // Whether `folder` exists but this user may not enter it (Linux: no search
 // permission, as for a user not yet in the home's group), which hides the
 // files in it. On Windows a folder denied is not seen as existing.

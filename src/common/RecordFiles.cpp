@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -126,6 +127,41 @@ bool open(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* e
     if (mode & QIODevice::Append) file.seek(file.size());
 #endif
     return true;
+}
+
+bool openRegular(QFile& file, const QString& path, QString* error)
+{
+    auto failed = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+#ifdef Q_OS_WIN
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("%1: %2").arg(native(path), file.errorString()));
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))) != FILE_TYPE_DISK) {
+        file.close();
+        return failed(QStringLiteral("%1 is not a regular file").arg(native(path)));
+    }
+    return true;
+#else
+    // Not waiting for a writer a FIFO may never get.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(QStringLiteral("%1: %2").arg(native(path),
+                                                   QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failed(QStringLiteral("%1 is not a regular file").arg(native(path)));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failed(QStringLiteral("%1: %2").arg(native(path), file.errorString()));
+    }
+    return true;
+#endif
 }
 
 bool sync(QFile& file)

@@ -24,6 +24,11 @@ QString linkRefusal(const QString& path);
 bool open(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error,
           int unixMode = 0666);
 
+// Opens a file the program reads (a data set's) only when it is a regular
+// file: a FIFO or device in its place would block a run for good (opened
+// without waiting, then refused). False with the reason.
+bool openRegular(QFile& file, const QString& path, QString* error);
+
 // The file's bytes on the disk before it returns (fsync, FlushFileBuffers).
 bool sync(QFile& file);
 // A rename or creation in `folder` on the disk too (Linux: the folder

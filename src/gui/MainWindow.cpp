@@ -619,7 +619,14 @@ void MainWindow::runUnattended()
         // The whole job holds the home: its source is read under the lock
         // too (the batch run took it before connecting).
         if (!m_runLock && !takeUnattendedLock()) return;
-        retrieveDotList();
+        if (!retrieveDotList()) {
+            // No list: the run would write the DOT table's old values over
+            // its items. It writes nothing, and says so.
+            m_prompter.failure(QStringLiteral("The update run wrote nothing: the CDMS product "
+                                              "list could not be retrieved."));
+            if (!m_dryRun) recordRefusedStart(started, QStringLiteral("the CDMS retrieval failed"));
+            return;
+        }
         if (m_dryRun) {
             previewUpdate();
         } else {
@@ -633,12 +640,13 @@ void MainWindow::runUnattended()
     Q_EMIT unattendedRunFinished();
 }
 
-void MainWindow::retrieveDotList()
+bool MainWindow::retrieveDotList()
 {
-    if (agrianMode())
+    if (agrianMode()) {
         m_agrian->run(*this);
-    else
-        m_cdms->run(*this);
+        return true;
+    }
+    return m_cdms->run(*this);
 }
 
 void MainWindow::stopUnattendedRun()

@@ -149,7 +149,9 @@ public Q_SLOTS:
     // "&CDMS Connect" or "Agrian Connect" (the hazard source in force),
     // "&Update Zelvaro" and the two in a row (the unattended run, started by
     // the timer a second after the show).
-    void retrieveDotList();
+    // False when the CDMS retrieval failed (the Agrian retrieval's failure
+    // leaves the lookups of the linked products to the run: true).
+    bool retrieveDotList();
     void runUpdate();
     void runUnattended();
     // File, "Preview update…": the update run on a private copy; its plan
@@ -241,6 +243,8 @@ private:
     // before it that are not its own.
     UpdateRun::Outcome updateOnce(const QDateTime& started, const QString& startedBy,
                                   int failuresBefore);
+    // The history line of an unattended job stopped before its run began.
+    void recordRefusedStart(const QDateTime& started, const QString& reason);
     // Appends the history line of the update run that started at `started`.
     void recordRun(const QDateTime& started, const QString& startedBy, int failuresBefore);
     // The DOT list's top visible product row (1 when none is scrolled off).

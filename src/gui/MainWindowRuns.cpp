@@ -50,6 +50,21 @@ void MainWindow::adoptLegacySettings()
         m_prompter.failure(error);
 }
 
+void MainWindow::recordRefusedStart(const QDateTime& started, const QString& reason)
+{
+    RunRecord r;
+    r.started = started;
+    r.ended = QDateTime::currentDateTime();
+    r.startedBy = m_batch ? QStringLiteral("batch") : QStringLiteral("unattended");
+    r.source = agrianMode() ? QStringLiteral("Agrian") : QStringLiteral("CDMS");
+    r.result = QStringLiteral("stopped: ") + reason;
+    QString error;
+    if (!RunHistory().append(r, &error)) {
+        m_recordFailed = true;
+        m_prompter.failure(error);
+    }
+}
+
 bool MainWindow::takeUnattendedLock()
 {
     m_runLock = std::make_unique<RunLock>(Settings::homeDir());
@@ -61,18 +76,8 @@ bool MainWindow::takeUnattendedLock()
     m_lastDryRun = m_dryRun;
     // The refused start is recorded as a run would be; a home that cannot
     // take the lock cannot take a history line either.
-    if (!m_dryRun && refused == UpdateRun::Outcome::Busy) {
-        RunRecord r;
-        r.started = r.ended = QDateTime::currentDateTime();
-        r.startedBy = m_batch ? QStringLiteral("batch") : QStringLiteral("unattended");
-        r.source = agrianMode() ? QStringLiteral("Agrian") : QStringLiteral("CDMS");
-        r.result = QStringLiteral("stopped: ") + report.stopReason;
-        QString error;
-        if (!RunHistory().append(r, &error)) {
-            m_recordFailed = true;
-            m_prompter.failure(error);
-        }
-    }
+    if (!m_dryRun && refused == UpdateRun::Outcome::Busy)
+        recordRefusedStart(QDateTime::currentDateTime(), report.stopReason);
     return false;
 }
 

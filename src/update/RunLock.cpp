@@ -72,9 +72,11 @@ RunLock::Result RunLock::acquire()
         // Another host's run may be alive on a shared home: its lock is
         // taken over only when it is older than any run lasts.
         const bool otherHost = readable && host.compare(lockHostName(), Qt::CaseInsensitive) != 0;
+        // A time in the future (another clock) is judged by its distance
+        // from now, either way: a lock dated a year ahead is no live run's.
         const bool abandoned =
             otherHost && written.isValid() &&
-            written.secsTo(QDateTime::currentDateTime()) > OtherHostTakeOverSeconds;
+            qAbs(written.secsTo(QDateTime::currentDateTime())) > OtherHostTakeOverSeconds;
         if ((!readable && old) || abandoned) {
             if (m_lock->removeStaleLockFile() && m_lock->tryLock(0)) return Result::Taken;
         }

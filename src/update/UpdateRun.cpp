@@ -227,6 +227,26 @@ void UpdateRun::noteItem(Tally& tally, HazardUpdate& hazard, const QString& item
     Q_UNUSED(outcome);
 }
 
+QString UpdateRun::unreadableText(const DotList& list, int row)
+{
+    static const char* const names[] = {"",           "ID",           "name",    "common name",
+                                        "EPA number", "manufacturer", "placard", "DOT text"};
+    for (int c = DotList::Id; c <= DotList::DotText; ++c) {
+        for (const QChar ch : list.cell(row, c)) {
+            const char16_t u = ch.unicode();
+            if (u == QChar::ReplacementCharacter)
+                return QStringLiteral("its %1 holds characters the source could not decode")
+                    .arg(QString::fromLatin1(names[c]));
+            // (Line breaks become blanks; a tab is text.)
+            if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u < 0xA0))
+                return QStringLiteral("its %1 holds a control character (U+%2)")
+                    .arg(QString::fromLatin1(names[c]))
+                    .arg(uint(u), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
 void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, Tally& tally)
 {
     MemoryView& dot = m_session.dotView;
@@ -295,6 +315,12 @@ void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, 
             ui.setProgress(r, processing);
         }
 
+        // Text the source could not decode, or with control characters in
+        // it, never reaches the host or a report: the product is named.
+        if (const QString why = unreadableText(m_list, r); !why.isEmpty()) {
+            tally.productNotWritten(id, why);
+            continue;
+        }
         // A row the source could not resolve holds no label data: writing it
         // would blank the product's good data.
         if (isUnresolved(m_list, r, agrian)) {

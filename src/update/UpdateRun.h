@@ -124,6 +124,10 @@ public:
     // A list row the source could not resolve: the names library found
     // nothing beyond the name, or (CDMS) the product has no DOT text.
     static bool isUnresolved(const DotList& list, int row, bool agrianMode);
+    // Why a list row's text may not be written (characters the source could
+    // not decode, control characters other than tab and line breaks);
+    // empty when it may.
+    static QString unreadableText(const DotList& list, int row);
 
 private:
     // The descriptions and names of the items and products the report names.

@@ -11,6 +11,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestDoubles.h"
 #include "support/TestHome.h"
+#include "update/RunHistory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -274,10 +275,11 @@ TEST_F(MainWindowTest, UpdateAsFirstArgumentInAnyCaseStartsTheTimer)
     }
 }
 
-TEST_F(MainWindowTest, UnattendedRunRetrievesThenUpdates)
+TEST_F(MainWindowTest, AnUnattendedRunWhoseSourceFailedWritesNothing)
 {
-    // No CDMS data set: the retrieval reports its failure, then the update
-    // run goes on over the list as it stands and shows its summary.
+    // No CDMS data set: the retrieval reports its failure; the run writes
+    // nothing (its items would get the DOT table's old values), says so and
+    // is recorded as stopped.
     ScopedEnv data{"CDMS_DATA_DIR", m_home.file("no-cdms")};
     auto form = makeForm({"UPDATE"});
     QTimer* timer = child<QTimer>(*form, "Timer1");
@@ -286,9 +288,12 @@ TEST_F(MainWindowTest, UnattendedRunRetrievesThenUpdates)
     ASSERT_TRUE(finished.wait(5000));
     ASSERT_EQ(m_prompter.shown.size(), 2) << m_prompter.shown.join("\n").toStdString();
     EXPECT_EQ(m_prompter.shown[0], "Unable to connect to CDMS System");
-    EXPECT_TRUE(m_prompter.shown[1].startsWith("DOT Records\n  Added - 0\n"))
-        << m_prompter.shown[1].toStdString();
+    EXPECT_EQ(m_prompter.shown[1],
+              "The update run wrote nothing: the CDMS product list could not be retrieved.");
     EXPECT_FALSE(timer->isActive());
+    const auto runs = RunHistory().readLast(1).records;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].result, "stopped: the CDMS retrieval failed");
 }
 
 TEST_F(MainWindowTest, AgrianConnectWithTheServiceDownEndsWithItsButtonsOnAndNoNightRun)

@@ -89,6 +89,10 @@ TEST_F(UpdateRunMendsTest, AProductWithoutLabelDataWritesNothingAndIsNamed)
         {"the names library knew only number, ID and name", {"P1", "PROD ONE"}},
         {"no DOT description (no <dot> element)", {"P1", "PROD ONE", "c", "9-9", "m"}},
         {"an empty DOT description", {"P1", "PROD ONE", "c", "9-9", "m", "", ""}},
+        // Text the source could not decode, or a control character, never
+        // reaches the host.
+        {"undecodable text", {"P1", "PROD ONE", "c", "9-9", "m", "", "UN1993 \uFFFD NEW"}},
+        {"an escape character", {"P1", "PROD ONE", "c\x1b[2J", "9-9", "m", "", "UN1993 NEW"}},
     };
     for (const auto& c : cases) {
         m_list.reset();

@@ -45,6 +45,7 @@ an empty lock|1 minute ago|0||
 a garbled lock|1 minute ago|0||\x00\x01garbage
 a lock of another host, an hour old|1 hour ago|3|Another update run is in progress on some-other-host (process 12345|12345\nzelvaro-hazmat\nsome-other-host\n
 a lock of another host, a day old|25 hours ago|0||12345\nzelvaro-hazmat\nsome-other-host\n
+a lock of another host dated a year ahead|next year|0||12345\nzelvaro-hazmat\nsome-other-host\n
 a folder in the lock's place|1 minute ago|4|update-run.lock is not a file|<folder>
 CASES
 

@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -38,7 +40,13 @@ Error LibraryWriter::failure(const QString& sqliteText) const
 {
     // The file's own trouble (a full disk, no room to write), not a host's
     // answer: said as the file system and SQLite say it.
-    return Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), sqliteText));
+    QString why = sqliteText;
+    if (why.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive))
+        why = QStringLiteral("no space left on %1 (%2)")
+                  .arg(QDir::toNativeSeparators(
+                           QStorageInfo(QFileInfo(m_path).absolutePath()).rootPath()),
+                       sqliteText);
+    return Error(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_path), why));
 }
 
 LibraryWriter::~LibraryWriter()
@@ -63,12 +71,35 @@ void LibraryWriter::exec(const QString& sql)
     if (!q.exec(sql)) throw failure(q.lastError().databaseText());
 }
 
+void LibraryWriter::rollbackQuietly()
+{
+    // The first failure is what happened; SQLite may have rolled back
+    // already (a full disk), so this one's own failure is no news.
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+void LibraryWriter::commit()
+{
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
 void LibraryWriter::createTable(const TableDef& table)
 {
     exec(QStringLiteral("BEGIN"));
-    for (const QString& s : SqliteDialect::createTableSql(QStringLiteral("main"), table))
-        exec(s);
-    exec(QStringLiteral("COMMIT"));
+    try {
+        for (const QString& s : SqliteDialect::createTableSql(QStringLiteral("main"), table))
+            exec(s);
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
 }
 
 void LibraryWriter::insertRows(const TableDef& table, int count,
@@ -95,11 +126,11 @@ void LibraryWriter::insertRows(const TableDef& table, int count,
         }
         if (!q.exec()) {
             const Error e = failure(q.lastError().databaseText());
-            exec(QStringLiteral("ROLLBACK"));
+            rollbackQuietly();
             throw e;
         }
     }
-    exec(QStringLiteral("COMMIT"));
+    commit();
 }
 
 void LibraryWriter::insertTable(const TableDef& table, const ResultTable& rows)
@@ -151,13 +182,13 @@ void LibraryWriter::insertTable(const TableDef& table, const ResultTable& rows)
         if (sqlite3_step(stmt) != SQLITE_DONE) {
             const Error e = failure(QString::fromUtf8(sqlite3_errmsg(native)));
             sqlite3_finalize(stmt);
-            exec(QStringLiteral("ROLLBACK"));
+            rollbackQuietly();
             throw e;
         }
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
-    exec(QStringLiteral("COMMIT"));
+    commit();
 }
 
 QString createEmbeddedLibrary(const QString& home, const QString& system, const QString& library)

@@ -33,6 +33,8 @@ public:
     // under a second.
     void insertTable(const TableDef& table, const class ResultTable& rows);
     void exec(const QString& sql);
+    void commit();
+    void rollbackQuietly();
     void close();
 
 private:

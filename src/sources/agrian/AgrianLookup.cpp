@@ -101,6 +101,14 @@ std::optional<AgrianLookup::Values> AgrianLookup::parse(const QByteArray& answer
             *error = QStringLiteral("the answer holds characters that could not be decoded");
             return std::nullopt;
         }
+        for (const QChar c : *value) {
+            const char16_t u = c.unicode();
+            if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0)) {
+                *error = QStringLiteral("the answer holds a control character (U+%1)")
+                             .arg(uint(u), 4, 16, QLatin1Char('0'));
+                return std::nullopt;
+            }
+        }
     }
     return v;
 }

@@ -1,10 +1,12 @@
 #include "sources/cdms/CdmsFileLibrary.h"
 
 #include "common/Error.h"
+#include "common/RecordFiles.h"
 #include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 #include <iterator>
@@ -79,9 +81,10 @@ struct CdmsFileLibrary::DataSet {
     static std::shared_ptr<DataSet> load(const QString& folder)
     {
         const QString path = QDir(folder).filePath(QStringLiteral("products.xml"));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw SourceError(ConnectFailure.arg(folder, file.errorString()));
+        QFile file;
+        QString why;
+        if (!recordfiles::openRegular(file, path, &why))
+            throw SourceError(ConnectFailure.arg(folder, why));
         QByteArray bytes = file.readAll();
         pugi::xml_document doc; // reads bytes in place: declared after them
         const pugi::xml_parse_result parsed =
@@ -153,9 +156,12 @@ public:
                     const QVariant&) override
     {
         if (!m_set) throw SourceError(QStringLiteral("CDMS names library is not connected"));
-        QFile raw(QDir(m_folder).filePath(QStringLiteral("list-%1.xml").arg(Pattern)));
-        if (raw.exists()) {
-            if (!raw.open(QIODevice::ReadOnly)) throw SourceError(raw.errorString());
+        const QString listPath =
+            QDir(m_folder).filePath(QStringLiteral("list-%1.xml").arg(Pattern));
+        if (QFileInfo::exists(listPath)) {
+            QFile raw;
+            QString why;
+            if (!recordfiles::openRegular(raw, listPath, &why)) throw SourceError(why);
             return QString::fromUtf8(raw.readAll());
         }
         const QString state = StateCode.trimmed();

@@ -93,11 +93,19 @@ QString decodeValueReferences(const QString& text)
     QString out;
     out.reserve(text.size());
     qsizetype i = 0;
+    // References are short: only the next few characters are looked at for
+    // the semicolon (a far one belongs to other text), so a text of many
+    // ampersands costs no more than its length.
+    auto semicolonAfter = [&](qsizetype amp) -> qsizetype {
+        const qsizetype end = qMin(text.size(), amp + 13);
+        for (qsizetype k = amp + 1; k < end; ++k)
+            if (text.at(k) == QLatin1Char(';')) return k;
+        return -1;
+    };
     while (i < text.size()) {
         const QChar c = text.at(i);
-        const qsizetype semi = c == QLatin1Char('&') ? text.indexOf(QLatin1Char(';'), i + 1) : -1;
-        // References are short: a far semicolon belongs to other text.
-        if (semi < 0 || semi - i > 12) {
+        const qsizetype semi = c == QLatin1Char('&') ? semicolonAfter(i) : -1;
+        if (semi < 0) {
             out += c;
             ++i;
             continue;

@@ -31,7 +31,7 @@ QString CdmsRetrieval::stateCode()
     return QStringLiteral("MN");
 }
 
-void CdmsRetrieval::run(RunUi& ui)
+bool CdmsRetrieval::run(RunUi& ui)
 {
     const RunClock::Scope timed(RunClock::Source);
     ui.beginBusy();
@@ -76,7 +76,7 @@ void CdmsRetrieval::run(RunUi& ui)
         ui.endBusy();
         ui.setUpdateEnabled(false);
         release();
-        return;
+        return false;
     }
 
     m_list.reset();
@@ -115,6 +115,7 @@ void CdmsRetrieval::run(RunUi& ui)
     ui.setStatus(QStringLiteral("CDMS DOT list completed"));
     ui.endBusy();
     release();
+    return true;
 }
 
 } // namespace zelvaro

@@ -19,7 +19,9 @@ public:
 
     // The whole retrieval; failures of the libraries end it with the message
     // "Unable to connect to CDMS System" and leave the DOT list unchanged.
-    void run(RunUi& ui);
+    // False when the libraries failed ("Unable to connect to CDMS System"
+    // shown): the list was not retrieved.
+    bool run(RunUi& ui);
 
     // C4STAT of the company constants row with C4LC = 1, as read; "MN" when
     // that row is missing or cannot be read.
