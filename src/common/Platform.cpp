@@ -61,6 +61,17 @@ void keepMemoryOutOfCrashFiles()
 #endif
 }
 
+bool folderSharedWithGroup(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & S_ISGID);
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
 bool folderClosedToUser(const QString& folder)
 {
 #ifdef Q_OS_UNIX

@@ -25,6 +25,11 @@ void shareCreatedFilesWithGroup();
 // crash file: no core dump (Linux), no error report or dump (Windows).
 void keepMemoryOutOfCrashFiles();
 
+// Whether `folder` is shared by a group whose files its users must read
+// (Linux: the folder's group is set for what is made in it, setgid; on
+// Windows its access list decides, and this is false).
+bool folderSharedWithGroup(const QString& folder);
+
 // Whether `folder` exists but this user may not enter it (Linux: no search
 // permission, as for a user not yet in the home's group), which hides the
 // files in it. On Windows a folder denied is not seen as existing.

@@ -36,6 +36,9 @@ public:
     // File, Refresh Tables: every sign-on may be tried again, the home's
     // records included.
     static void forgetAll();
+    // What this process remembers goes, the home's records stay (as for a
+    // process started anew: the tests' nights).
+    static void forgetProcessMemory();
     // The process is an unattended run (UPDATE): the home's records hold.
     static void setUnattended(bool on);
 

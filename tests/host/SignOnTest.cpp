@@ -138,6 +138,59 @@ TEST_F(SignOnTest, ARefusedSignOnIsTriedOnceForTheConnectionAndTheListingAlike)
     EXPECT_EQ(attempts("signed on"), 1);
 }
 
+// An unattended run signs on only while a refusal can be remembered, and
+// the memory holds one record an account, readable by its owner.
+TEST_F(SignOnTest, NightsSignOnOnlyWhileTheirMemoryWorksAndItStaysSmallAndPrivate)
+{
+    auto night = [&](const QString& password) {
+        HostConnection c("night");
+        c.setHostSystem("TESTSYS");
+        c.setUser("QUSER");
+        c.setPassword(password);
+        c.setLibrary("CO01DATA");
+        QString text;
+        try {
+            c.connect();
+        } catch (const HostError& e) {
+            text = e.text();
+        }
+        SignOnGuard::forgetProcessMemory(); // a new night is a new process
+        return text;
+    };
+    const QString memory = m_home.file("signon-refused.txt");
+    SignOnGuard::setUnattended(true);
+    // The memory is a folder: no night signs on, whatever the password.
+    QDir().mkpath(memory);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(night("wrong").contains("The sign-on memory cannot be used")) << n;
+    EXPECT_EQ(attempts(), 0);
+    EXPECT_FALSE(system().disabled("QUSER"));
+    QDir(memory).removeRecursively();
+    // A file grown long (older versions): one refusal brings it to one line
+    // an account, made readable by its owner alone.
+    {
+        QFile f(memory);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 50; ++i)
+            f.write("TESTSYS\tQUSER\tab\tcd\t2026-01-01 02:30\nOTHER\tQUSER\tab\tcd\t2026-01-01 "
+                    "02:30\n");
+    }
+    SignOnGuard::setUnattended(false);
+    EXPECT_TRUE(night("wrong").startsWith("CWBSY1002"));
+    QFile f(memory);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count('\n'), 2);
+#ifndef Q_OS_WIN
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+#endif
+    // The night after: the remembered password is not tried.
+    SignOnGuard::setUnattended(true);
+    EXPECT_TRUE(night("wrong").contains("Unattended runs do not try it again"));
+    EXPECT_EQ(attempts("wrong password"), 1);
+    SignOnGuard::setUnattended(false);
+}
+
 TEST_F(SignOnTest, ListsAreReadInTheCcsidTheHostWritesThem)
 {
     TestHome::exec(m_library, {"UPDATE ZH_SYSCOLUMNS SET HEADING1 = 'Größe', HEADING2 = "
