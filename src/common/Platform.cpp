@@ -12,8 +12,9 @@
 #include <sys/prctl.h>
 #endif
 #ifdef Q_OS_WIN
-#include <werapi.h>
 #include <windows.h>
+// (after windows.h, whose types it uses)
+#include <werapi.h>
 #endif
 
 namespace zelvaro::platform {
