@@ -13,8 +13,6 @@
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
-// (after windows.h, whose types it uses)
-#include <werapi.h>
 #endif
 
 namespace zelvaro::platform {
@@ -54,11 +52,9 @@ void keepMemoryOutOfCrashFiles()
 #if defined(Q_OS_LINUX)
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #elif defined(Q_OS_WIN)
-    // No error box waiting for a user who is not there, and no crash dump.
+    // No error box waiting for a user who is not there, and no fault
+    // report (with its memory dump) offered for the crashed process.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    WerSetFlags(WER_FAULT_REPORTING_NO_UI);
-    WerAddExcludedApplication(L"zelvaro-hazmat.exe", FALSE);
-    WerAddExcludedApplication(L"zelvaro-hazmat.com", FALSE);
 #endif
 }
 
