@@ -2,7 +2,7 @@
 // CDMS_DATA_DIR) and prints the products listed.
 #include "host/HostTables.h"
 #include "sources/DotList.h"
-#include "sources/cdms/CdmsFileLibrary.h"
+#include "sources/cdms/CdmsDataSet.h"
 #include "sources/cdms/CdmsRetrieval.h"
 #include "support/RecordingRunUi.h"
 
@@ -16,11 +16,12 @@ int main(int argc, char** argv)
     zelvaro::HostTables session;
     zelvaro::DotList list;
     QStringList buffer;
-    zelvaro::CdmsFileLibrary library;
     zelvaro::test::RecordingRunUi ui;
     QElapsedTimer t;
     t.start();
-    zelvaro::CdmsRetrieval(session, list, buffer, library).run(ui);
+    zelvaro::CdmsRetrieval(session, list, buffer, [] {
+        return std::make_unique<zelvaro::CdmsDataSet>();
+    }).run(ui);
     QTextStream(stdout) << "CDMS retrieval: " << list.productCount() << " products in "
                         << t.elapsed() << " ms"
                         << (ui.prompts.shown.isEmpty()

@@ -22,7 +22,6 @@
 #include "sources/agrian/AgrianLookup.h"
 #include "sources/agrian/AgrianRequest.h"
 #include "sources/agrian/AgrianRetrieval.h"
-#include "sources/cdms/CdmsFileLibrary.h"
 #include "sources/cdms/CdmsRetrieval.h"
 #include "sources/cdms/CdmsUpdateProgram.h"
 #include "update/RunHistory.h"
@@ -133,8 +132,7 @@ MainWindow::MainWindow(Prompter& prompter, QStringList arguments, QWidget* paren
     buildMenu();
     buildTabs();
     bindViews();
-    m_cdmsLibrary = std::make_unique<CdmsFileLibrary>();
-    m_cdms = std::make_unique<CdmsRetrieval>(m_session, m_dotList, m_textBuffer, *m_cdmsLibrary);
+    m_cdms = std::make_unique<CdmsRetrieval>(m_session, m_dotList, m_textBuffer);
     m_agrianRequest = std::make_unique<AgrianRequest>();
     m_agrian = std::make_unique<AgrianRetrieval>(m_dotList, *m_agrianRequest);
     m_agrianLookup =

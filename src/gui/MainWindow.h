@@ -38,7 +38,6 @@ class AboutDialog;
 class AgrianLookup;
 class AgrianRequest;
 class AgrianRetrieval;
-class CdmsFileLibrary;
 class CdmsRetrieval;
 class ConnectStatusWindow;
 class DataGrid;
@@ -257,7 +256,6 @@ private:
     DotList m_dotList;
     QStringList m_textBuffer;
     UpdateCounters m_counters;
-    std::unique_ptr<CdmsFileLibrary> m_cdmsLibrary;
     std::unique_ptr<CdmsRetrieval> m_cdms;
     std::unique_ptr<AgrianRequest> m_agrianRequest; // one connection for the window's requests
     std::unique_ptr<AgrianRetrieval> m_agrian;

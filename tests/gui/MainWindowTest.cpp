@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, AnUnattendedRunWhoseSourceFailedWritesNothing)
     QSignalSpy finished(form.get(), &MainWindow::unattendedRunFinished);
     ASSERT_TRUE(finished.wait(5000));
     ASSERT_EQ(m_prompter.shown.size(), 2) << m_prompter.shown.join("\n").toStdString();
-    EXPECT_EQ(m_prompter.shown[0], "Unable to connect to CDMS System");
+    EXPECT_TRUE(m_prompter.shown[0].startsWith("Unable to connect to CDMS System\n"));
     EXPECT_EQ(m_prompter.shown[1],
               "The update run wrote nothing: the CDMS product list could not be retrieved.");
     EXPECT_FALSE(timer->isActive());

@@ -7,14 +7,15 @@
 #include "common/Text.h"
 #include "host/HostTables.h"
 #include "sources/DotList.h"
-#include "sources/cdms/CdmsLibrary.h"
+#include "sources/cdms/CdmsComponents.h"
 #include "sources/cdms/CdmsListText.h"
 
 namespace zelvaro {
 
 CdmsRetrieval::CdmsRetrieval(HostTables& session, DotList& dotList, QStringList& textBuffer,
-                             CdmsLibraryFactory& libraries)
-    : m_session(session), m_list(dotList), m_buffer(textBuffer), m_libraries(libraries)
+                             Make make)
+    : m_session(session), m_list(dotList), m_buffer(textBuffer),
+      m_make(make ? std::move(make) : Make(makeCdmsComponents))
 {
 }
 
@@ -38,41 +39,26 @@ bool CdmsRetrieval::run(RunUi& ui)
     m_buffer.clear();
     const QString state = stateCode();
 
-    std::unique_ptr<CdmsNames> names;
-    std::unique_ptr<CdmsDot> dot;
+    std::unique_ptr<CdmsComponents> components;
     auto release = [&] {
-        for (auto disconnect : {std::function<void()>([&] {
-                                    if (names) names->Disconnect();
-                                }),
-                                std::function<void()>([&] {
-                                    if (dot) dot->Disconnect();
-                                })}) {
-            try {
-                disconnect();
-            } catch (...) {
-            }
-        }
-        names.reset();
-        dot.reset();
+        if (components) components->disconnect();
+        components.reset();
     };
-
-    CdmsPlacards placards;
     try {
-        names = m_libraries.createNames();
-        names->Connect();
-        dot = m_libraries.createDot();
-        dot->Connect();
-        placards = dot->Placards();
-
+        components = m_make();
+        m_componentsName = components->name();
+        components->connect();
         ui.setStatus(QStringLiteral("Retrieving CDMS DOT xml list..."));
         bool useFilter = false;
         const QString patterns = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-        for (QChar pattern : patterns) {
-            const QString text = names->ListXML(15, 1, 4, 0, useFilter, pattern, state, QVariant());
-            splitListText(text, m_buffer);
-        }
-    } catch (const std::exception&) {
-        ui.prompter().failure(QStringLiteral("Unable to connect to CDMS System"));
+        for (QChar pattern : patterns)
+            splitListText(components->listXml(pattern, state, useFilter), m_buffer);
+    } catch (const std::exception& e) {
+        // What failed, in the components' own words, on a second line.
+        const auto* error = dynamic_cast<const Error*>(&e);
+        const QString why = error ? error->text() : QString::fromLocal8Bit(e.what());
+        ui.prompter().failure(QStringLiteral("Unable to connect to CDMS System") +
+                              (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
         ui.endBusy();
         ui.setUpdateEnabled(false);
         release();
@@ -86,30 +72,40 @@ bool CdmsRetrieval::run(RunUi& ui)
         m_list.append(0, QString::fromLatin1(title));
     ui.setStatus(QStringLiteral("Parsing CDMS DOT xml list..."));
 
-    for (const QString& raw : std::as_const(m_buffer)) {
-        if (!raw.contains(QLatin1String("<row"))) continue;
-        const QString line = replaceListEntities(raw);
-        const QString product = listAttribute(line, QStringLiteral("Product"));
-        const int n = m_list.addProduct();
-        m_list.append(n, QString::number(n));
-        m_list.append(n, product);
-        m_list.append(n, product);
-        try {
-            const std::shared_ptr<CdmsNameEntry> entry = names->Item(QVariant(product));
-            m_list.append(n, entry->commonName());
+    try {
+        for (const QString& raw : std::as_const(m_buffer)) {
+            if (!raw.contains(QLatin1String("<row"))) continue;
+            const QString line = replaceListEntities(raw);
+            const QString product = listAttribute(line, QStringLiteral("Product"));
+            const int n = m_list.addProduct();
+            m_list.append(n, QString::number(n));
+            m_list.append(n, product);
+            m_list.append(n, product);
+            // A product the components cannot resolve ends its row where
+            // they stopped: its later cells stay empty.
+            const CdmsProduct p = components->describe(product);
+            if (p.reached == CdmsProduct::Reached::Nothing) continue;
+            m_list.append(n, p.commonName);
             m_list.append(n, listAttribute(line, QStringLiteral("EPA")));
             m_list.append(n, listAttribute(line, QStringLiteral("Manufacturer")));
-            const std::shared_ptr<CdmsProductDot> record = dot->Item(*entry);
-            const CdmsDotDescription& first = record->description(QVariant(1));
-            QString placard = first.placardText(placards);
+            if (p.reached != CdmsProduct::Reached::Description) continue;
+            QString placard = p.placard;
             if (upperAscii(placard) == QLatin1String("NONE OFFERED")) placard.clear();
             const qsizetype comma = placard.indexOf(QLatin1Char(','));
             if (comma >= 0) placard.truncate(comma);
             m_list.append(n, placard);
-            m_list.append(n, first.dotText());
-        } catch (const std::exception&) {
-            // The row ends here; its later cells stay empty.
+            m_list.append(n, p.dotText);
         }
+    } catch (const Error& e) {
+        // The components stopped answering (a call that did not return, a
+        // stop asked): the list so far is not the list.
+        m_list.reset();
+        ui.dotListChanged();
+        ui.prompter().failure(QStringLiteral("Unable to connect to CDMS System\n") + e.text());
+        ui.endBusy();
+        ui.setUpdateEnabled(false);
+        release();
+        return false;
     }
     ui.dotListChanged();
     ui.setStatus(QStringLiteral("CDMS DOT list completed"));

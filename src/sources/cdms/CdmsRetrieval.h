@@ -2,26 +2,30 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace zelvaro {
 
-class CdmsLibraryFactory;
+class CdmsComponents;
 class DotList;
 class HostTables;
 class RunUi;
 
 // "&CDMS Connect": fills the DOT list with one row per CDMS product
-// registered in the company's state.
+// registered in the company's state, from the components `make` gives
+// (the computer's, makeCdmsComponents, unless a test gives others).
 class CdmsRetrieval {
 public:
-    CdmsRetrieval(HostTables& session, DotList& dotList, QStringList& textBuffer,
-                  CdmsLibraryFactory& libraries);
+    using Make = std::function<std::unique_ptr<CdmsComponents>()>;
+    CdmsRetrieval(HostTables& session, DotList& dotList, QStringList& textBuffer, Make make = {});
 
-    // The whole retrieval; failures of the libraries end it with the message
-    // "Unable to connect to CDMS System" and leave the DOT list unchanged.
-    // False when the libraries failed ("Unable to connect to CDMS System"
-    // shown): the list was not retrieved.
+    // The whole retrieval. False when the components failed: "Unable to
+    // connect to CDMS System" shown (their own words on a second line),
+    // the DOT list left as it was.
     bool run(RunUi& ui);
+    // Which components the last retrieval used (empty before one).
+    const QString& componentsName() const { return m_componentsName; }
 
     // C4STAT of the company constants row with C4LC = 1, as read; "MN" when
     // that row is missing or cannot be read.
@@ -31,7 +35,8 @@ private:
     HostTables& m_session;
     DotList& m_list;
     QStringList& m_buffer;
-    CdmsLibraryFactory& m_libraries;
+    Make m_make;
+    QString m_componentsName;
 };
 
 } // namespace zelvaro

@@ -3,7 +3,8 @@
 #include "common/Processes.h"
 #include "common/Prompter.h"
 #include "common/RunUi.h"
-#include "sources/cdms/CdmsFileLibrary.h"
+#include "sources/cdms/CdmsComponents.h"
+#include "sources/cdms/CdmsDataSet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,7 @@ QString CdmsUpdateProgram::defaultPath()
 #ifdef Q_OS_WIN
     return QStringLiteral("c:\\ACS\\CdUpExec.exe");
 #else
-    return QDir(CdmsFileLibrary::defaultFolder()).filePath(QStringLiteral("CdUpExec"));
+    return QDir(CdmsDataSet::defaultFolder()).filePath(QStringLiteral("CdUpExec"));
 #endif
 }
 

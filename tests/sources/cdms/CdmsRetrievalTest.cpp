@@ -2,7 +2,7 @@
 #include "host/HostTables.h"
 #include "settings/Settings.h"
 #include "sources/DotList.h"
-#include "sources/cdms/CdmsFileLibrary.h"
+#include "sources/cdms/CdmsDataSet.h"
 #include "support/RecordingRunUi.h"
 #include "support/TestHome.h"
 
@@ -62,8 +62,10 @@ protected:
     }
     void retrieve()
     {
-        CdmsFileLibrary library(m_folder.path());
-        CdmsRetrieval(m_session, m_list, m_buffer, library).run(m_ui);
+        const QString folder = m_folder.path();
+        CdmsRetrieval(m_session, m_list, m_buffer, [folder] {
+            return std::make_unique<CdmsDataSet>(folder);
+        }).run(m_ui);
     }
 
     QTemporaryDir m_folder;
@@ -164,27 +166,6 @@ TEST_F(CdmsRetrievalTest, ASecondRetrievalReplacesALongerFirstOne)
     EXPECT_EQ(m_list.cell(1, DotList::Id), "2,4-D AMINE");
 }
 
-// The names and DOT libraries of one connection read the data set once: both
-// see the file as the first connected found it; once both have let go, a new
-// connection reads the file again.
-TEST_F(CdmsRetrievalTest, NamesAndDotLibrariesShareOneReadingOfTheDataSet)
-{
-    CdmsFileLibrary library(m_folder.path());
-    auto names = library.createNames();
-    names->Connect();
-    QByteArray changed = DataSet;
-    changed.replace("second description", "changed later");
-    write("products.xml", changed);
-    auto dot = library.createDot();
-    dot->Connect();
-    const auto entry = names->Item(QStringLiteral("ATRAZINE 4L"));
-    EXPECT_EQ(dot->Item(*entry)->description(2).dotText(), "second description");
-    names->Disconnect();
-    dot->Disconnect();
-    dot->Connect();
-    EXPECT_EQ(dot->Item(*entry)->description(2).dotText(), "changed later");
-}
-
 TEST_F(CdmsRetrievalTest, AnUnreachableLibraryLeavesTheListUnchanged)
 {
     retrieve();
@@ -192,7 +173,11 @@ TEST_F(CdmsRetrievalTest, AnUnreachableLibraryLeavesTheListUnchanged)
     QFile::remove(QDir(m_folder.path()).filePath("products.xml"));
     m_ui.events.clear();
     retrieve();
-    EXPECT_EQ(m_ui.prompts.shown, QStringList({"Unable to connect to CDMS System"}));
+    // The fixed message, then the components' own words.
+    ASSERT_EQ(m_ui.prompts.shown.size(), 1);
+    EXPECT_TRUE(m_ui.prompts.shown[0].startsWith("Unable to connect to CDMS System\nUnable to "
+                                                 "connect to the CDMS data set in "))
+        << m_ui.prompts.shown[0].toStdString();
     EXPECT_EQ(m_ui.events, QStringList({"beginBusy", "endBusy", "update-off"}));
     EXPECT_EQ(row(1), before);
     EXPECT_EQ(m_list.rowCount(), 7);
@@ -215,8 +200,8 @@ TEST(CdmsStateCode, ComesFromCompanyConstantsRowOne)
     ASSERT_TRUE(session.connect(Settings(home.file("INVSIG.INI")), ui));
     DotList list;
     QStringList buffer;
-    CdmsFileLibrary library(home.file("none"));
-    CdmsRetrieval retrieval(session, list, buffer, library);
+    CdmsRetrieval retrieval(session, list, buffer,
+                            [&] { return std::make_unique<CdmsDataSet>(home.file("none")); });
     EXPECT_EQ(retrieval.stateCode(), "IA");
     home.exec(lib, {"DELETE FROM U4CONST WHERE C4LC = 1"});
     session.constView.close();
