@@ -10,6 +10,8 @@
 #include "host/ListingCommands.h"
 #include "host/SignOnGuard.h"
 #include "host/SqlLog.h"
+#include "settings/Settings.h"
+#include "sources/cdms/CdmsAutomation.h"
 #include "update/RunHistory.h"
 
 #include <QApplication>
@@ -100,11 +102,12 @@ int main(int argc, char** argv)
     Say out{console::Stream::Out};
     Say err{console::Stream::Err};
     if (!cmd.error.isEmpty()) {
-        err << "zelvaro-hazmat: " << cmd.error << "\n\n" << CommandLine::usage();
+        err << "zelvaro-hazmat: " << cmd.error << "\n\n"
+            << CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
         return 2;
     }
     if (cmd.help) {
-        out << CommandLine::usage();
+        out << CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
         return 0;
     }
     if (cmd.version) {
@@ -129,10 +132,14 @@ int main(int argc, char** argv)
         out.flush();
         return 0;
     }
+    if (cmd.cdmsMembers) {
+        out << cdmsautomation::describeMembers();
+        return 0;
+    }
     if (cmd.listFieldsGiven && HostLister::recordFormat(cmd.listFields).isEmpty()) {
         err << "zelvaro-hazmat: --list-fields takes one of the tables U4ITMMR, U4ITHZD, U4FLC, "
                "U4DEPT, U4CDMSDOT, U4CDMSXRF\n\n"
-            << CommandLine::usage();
+            << CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
         return 2;
     }
     if (cmd.listLibraries || cmd.listFieldsGiven) {
@@ -150,7 +157,7 @@ int main(int argc, char** argv)
     if (cmd.batch && !cmd.unattended()) {
         err << "zelvaro-hazmat: --batch runs the unattended job: give UPDATE as the first "
                "argument\n\n"
-            << CommandLine::usage();
+            << CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
         return 2;
     }
     // A window needs a display; cron and ssh sessions have none.

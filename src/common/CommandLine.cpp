@@ -65,6 +65,8 @@ CommandLine CommandLine::parse(const QStringList& argv)
             c.sqlLog = argv[++i];
         } else if (opt == QLatin1String("--list-libraries")) {
             c.listLibraries = true;
+        } else if (opt == QLatin1String("--cdms-members")) {
+            c.cdmsMembers = true;
         } else if (opt == QLatin1String("--list-fields")) {
             if (i + 1 >= argv.size()) {
                 fail(QStringLiteral("--list-fields needs a table name"));
@@ -92,41 +94,48 @@ CommandLine CommandLine::parse(const QStringList& argv)
     if (!c.error.isEmpty() || c.help || c.version) return c;
     // One thing at a time: a listing or the history is not a run.
     const int actions = (c.history >= 0 ? 1 : 0) + (c.listLibraries ? 1 : 0) +
-                        (c.listFieldsGiven ? 1 : 0) +
+                        (c.listFieldsGiven ? 1 : 0) + (c.cdmsMembers ? 1 : 0) +
                         (c.batch || c.unattended() || c.dryRun || !c.sqlLog.isEmpty() ? 1 : 0);
     if (actions > 1)
-        fail(QStringLiteral("--history, --list-libraries, --list-fields and an update run "
-                            "(UPDATE, --batch, --dry-run, --sql-log) go one at a time"));
+        fail(QStringLiteral("--history, --list-libraries, --list-fields, --cdms-members and an "
+                            "update run (UPDATE, --batch, --dry-run, --sql-log) go one at a time"));
     // A preview of nothing would look like a clean one.
     if (c.dryRun && !c.unattended())
         fail(QStringLiteral("--dry-run previews an update run: give it with UPDATE"));
     return c;
 }
 
-QString CommandLine::usage()
+QString CommandLine::usage(const QString& defaultHome)
 {
     return QStringLiteral(
-        "Usage: zelvaro-hazmat [UPDATE [--dry-run]] [--batch] [--sql-log FILE]\n"
-        "       zelvaro-hazmat --list-libraries | --list-fields TABLE | --history [N]\n"
-        "\n"
-        "  UPDATE          retrieve the DOT list from the hazard source (CDMS or Agrian)\n"
-        "                  and run the update once the window is up\n"
-        "  --batch         run without a window: messages go to standard output, the\n"
-        "                  program ends after the run (exit status 0 when nothing failed)\n"
-        "  --dry-run       with UPDATE: do everything the run does but write nothing to\n"
-        "                  the host, INVSIG.INI or the run history; the plan goes to\n"
-        "                  $ZELVARO_HOME/changes/<start>-dry-run.csv\n"
-        "  --sql-log FILE  append every SQL statement to FILE as a replayable script\n"
-        "  --list-libraries  print the configured host system's data libraries, one a line\n"
-        "  --list-fields TABLE  print the field-heading lines of TABLE (U4ITMMR, U4ITHZD,\n"
-        "                  U4FLC, U4DEPT, U4CDMSDOT or U4CDMSXRF) in the configured library\n"
-        "  --history [N]   print the last N update runs of the run history (default 20,\n"
-        "                  at most 100000)\n"
-        "  -h, --help      show this text\n"
-        "  -V, --version   show the version\n"
-        "\n"
-        "Settings: $ZELVARO_HOME/INVSIG.INI (ZELVARO_HOME defaults to /var/lib/zelvaro-hazmat).\n"
-        "Run history: $ZELVARO_HOME/history.log. See zelvaro-hazmat(1).\n");
+               "Usage: zelvaro-hazmat [UPDATE [--dry-run]] [--batch] [--sql-log FILE]\n"
+               "       zelvaro-hazmat --list-libraries | --list-fields TABLE | --history [N]\n"
+               "       zelvaro-hazmat --cdms-members\n"
+               "\n"
+               "  UPDATE          retrieve the DOT list from the hazard source (CDMS or Agrian)\n"
+               "                  and run the update once the window is up\n"
+               "  --batch         run without a window: messages go to standard output, the\n"
+               "                  program ends after the run (exit status 0 when nothing failed)\n"
+               "  --dry-run       with UPDATE: preview the run: do everything it does but write\n"
+               "                  nothing to the host, INVSIG.INI or the run history; the\n"
+               "                  preview's report goes to "
+               "$ZELVARO_HOME/changes/<start>-dry-run.csv\n"
+               "  --sql-log FILE  append every SQL statement to FILE as a replayable script\n"
+               "  --list-libraries  print the configured host system's data libraries, one a line\n"
+               "  --list-fields TABLE  print the field-heading lines of TABLE (U4ITMMR, U4ITHZD,\n"
+               "                  U4FLC, U4DEPT, U4CDMSDOT or U4CDMSXRF) in the configured "
+               "library\n"
+               "  --history [N]   print the last N update runs of the run history (default 20,\n"
+               "                  at most 100000)\n"
+               "  --cdms-members  print the members of the CDMS components' objects (Windows, "
+               "COM),\n"
+               "                  for INVSIG.INI [CDMS] *Member keys\n"
+               "  -h, --help      show this text\n"
+               "  -V, --version   show the version\n"
+               "\n"
+               "Settings: $ZELVARO_HOME/INVSIG.INI (ZELVARO_HOME defaults to %1).\n"
+               "Run history: $ZELVARO_HOME/history.log. See zelvaro-hazmat(1).\n")
+        .arg(defaultHome);
 }
 
 } // namespace zelvaro

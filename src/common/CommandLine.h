@@ -21,13 +21,15 @@ struct CommandLine {
     QString listFields;           // print this table's field-heading lines and exit
     bool listFieldsGiven = false; // --list-fields was given (its table may be empty)
     int history = -1;             // >= 0: print the last this many run-history lines and exit
+    bool cdmsMembers = false;     // print the CDMS components' members and exit
     QString error;                // non-empty: a usage error to report
 
     // True when the first argument, upper-cased, equals "UPDATE".
     bool unattended() const;
 
     static CommandLine parse(const QStringList& argv); // argv[0] is the program
-    static QString usage();
+    // The usage text; `defaultHome` is the home's default on this platform.
+    static QString usage(const QString& defaultHome);
 };
 
 } // namespace zelvaro
