@@ -28,7 +28,14 @@ named() {
 }
 
 # A report that cannot begin: nothing reaches the host, status 1, the
-# folder and the reason named, the run recorded as stopped.
+# folder and the reason named, the run recorded as stopped. (Wine shows a
+# link as its target: the link case is Linux's.)
+cases='changes is a file|: >"$work/h/changes"|'
+if on_windows; then
+  skip_on_windows "a dangling link for changes/ and a history that is a link: Wine shows a link as its target"
+else
+  cases="$cases"$'\n''changes is a dangling link|ln -s "$work/nowhere" "$work/h/changes"|is a symbolic link'
+fi
 while IFS='|' read -r name make says; do
   fresh
   eval "$make"
@@ -39,10 +46,7 @@ while IFS='|' read -r name make says; do
   echo "$out" | grep -q "wrote nothing: its change report cannot be begun in .*changes.*$says" ||
     fail "$name: $(echo "$out" | tail -n 3)"
   tail -n 1 "$work/h/history.log" | grep -q "stopped: no change report" || fail "$name: not recorded"
-done <<'CASES'
-changes is a file|: >"$work/h/changes"|
-changes is a dangling link|ln -s "$work/nowhere" "$work/h/changes"|is a symbolic link
-CASES
+done <<<"$cases"
 
 # Kills at each step of the end: the run is recorded once, whatever the step.
 for step in report-complete recorded renamed; do
@@ -108,7 +112,9 @@ else
   [ "$recorded" = "exit $rc" ] || fail "stalled reader: exit $rc, recorded \"$recorded\""
 fi
 
+
 # A history that is a link: refused by name; the file it points at stays whole.
+if ! on_windows; then
 fresh
 printf 'one\ntwo\nthree' >"$work/victim.txt"
 ln -s "$work/victim.txt" "$work/h/history.log"
@@ -116,6 +122,7 @@ out=$(run); rc=$?
 [ $rc -eq 1 ] || fail "history link: status $rc"
 echo "$out" | grep -q "history.log is a symbolic link" || fail "history link: $(echo "$out" | tail -n 2)"
 [ "$(cat "$work/victim.txt")" = "$(printf 'one\ntwo\nthree')" ] || fail "history link: the target was changed"
+fi
 
 [ $failed -eq 0 ] || exit 1
 echo "record survives: all cases passed ($skipped skipped)"
