@@ -242,6 +242,8 @@ private:
     // before it that are not its own.
     UpdateRun::Outcome updateOnce(const QDateTime& started, const QString& startedBy,
                                   int failuresBefore);
+    // "CDMS", with the components of the last retrieval: "CDMS (COM)".
+    QString cdmsSourceWords() const;
     // The history line of an unattended job stopped before its run began.
     void recordRefusedStart(const QDateTime& started, const QString& reason);
     // Appends the history line of the update run that started at `started`.

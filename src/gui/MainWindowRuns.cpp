@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 #include "sources/agrian/AgrianLookup.h"
 #include "sources/agrian/AgrianRequest.h"
+#include "sources/cdms/CdmsRetrieval.h"
 #include "update/DryRun.h"
 #include "update/RunHistory.h"
 #include "update/RunLock.h"
@@ -50,13 +51,20 @@ void MainWindow::adoptLegacySettings()
         m_prompter.failure(error);
 }
 
+QString MainWindow::cdmsSourceWords() const
+{
+    // With the components that ran, when a retrieval ran.
+    const QString kind = m_cdms->componentsKind();
+    return kind.isEmpty() ? QStringLiteral("CDMS") : QStringLiteral("CDMS (%1)").arg(kind);
+}
+
 void MainWindow::recordRefusedStart(const QDateTime& started, const QString& reason)
 {
     RunRecord r;
     r.started = started;
     r.ended = QDateTime::currentDateTime();
     r.startedBy = m_batch ? QStringLiteral("batch") : QStringLiteral("unattended");
-    r.source = agrianMode() ? QStringLiteral("Agrian") : QStringLiteral("CDMS");
+    r.source = agrianMode() ? QStringLiteral("Agrian") : cdmsSourceWords();
     r.result = QStringLiteral("stopped: ") + reason;
     QString error;
     if (!RunHistory().append(r, &error)) {
@@ -88,7 +96,7 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
     r.started = started;
     r.ended = QDateTime::currentDateTime();
     r.startedBy = startedBy;
-    r.source = agrianMode() ? QStringLiteral("Agrian") : QStringLiteral("CDMS");
+    r.source = agrianMode() ? QStringLiteral("Agrian") : cdmsSourceWords();
     r.dotAdded = report.dotAdded;
     r.dotUpdated = report.dotUpdated;
     r.hazardAdded = report.hazardAdded;

@@ -26,7 +26,8 @@ out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch 2>/dev/null); rc=$?
 first=$(ls "$home/changes/"*.csv | grep -v -- -dry-run)
 [ "$(wc -l <"$first")" -gt 1 ] && cmp -s "$plan" "$first" || { echo "plan differs: $(diff "$plan" "$first" | head)"; exit 1; }
 rm "$plan"
-echo "$out" | grep -q "^CDMS DOT list completed$" || { echo "no retrieval: $out"; exit 1; }
+echo "$out" | grep -q "^CDMS DOT list completed (CDMS data set " || { echo "no retrieval: $out"; exit 1; }
+echo "$out" | grep -q "^CDMS source: CDMS data set " || { echo "the source not said: $out"; exit 1; }
 echo "$out" | grep -q "^DOT Records$" || { echo "no summary: $out"; exit 1; }
 # A second run on the unchanged home writes nothing at all.
 out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --sql-log "$home/second.sql" 2>/dev/null); rc=$?
@@ -50,7 +51,7 @@ ls "$home/changes/" | grep -q unfinished && { echo "an unfinished report is left
 # Each run left one history line; a malformed line is skipped with a note.
 hist=$(ZELVARO_HOME="$home" "$app" --history 2>/dev/null); rc=$?
 [ $rc -eq 0 ] && [ "$(echo "$hist" | wc -l)" -eq 3 ] || { echo "history ($rc): $hist"; exit 1; }
-echo "$hist" | sed -n 3p | grep -qE "^[0-9T:+-]{25}  [0-9T:+-]{25}  batch  CDMS +0 .* exit 0$" ||
+echo "$hist" | sed -n 3p | grep -qE "^[0-9T:+-]{25}  [0-9T:+-]{25}  batch  CDMS \(data set\) +0 .* exit 0$" ||
   { echo "history line: $hist"; exit 1; }
 echo "not a record" >>"$home/history.log"
 hist=$(ZELVARO_HOME="$home" "$app" --history 1 2>"$home/notes"); rc=$?

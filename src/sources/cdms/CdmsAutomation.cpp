@@ -128,6 +128,7 @@ public:
     }
 
     QString name() const override { return QStringLiteral("CDMS components (COM)"); }
+    QString kind() const override { return QStringLiteral("COM"); }
 
 private:
     // The product's calls, in the Part's order, on the apartment thread. A

@@ -49,6 +49,8 @@ public:
     // Which components these are, for the batch output, the status bar
     // and the history: "CDMS components (COM)", "CDMS data set <folder>".
     virtual QString name() const = 0;
+    // The same in a word for the run history: "COM" or "data set".
+    virtual QString kind() const = 0;
 };
 
 // The settings of section [CDMS] of INVSIG.INI, each read at its use:

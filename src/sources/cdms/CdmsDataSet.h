@@ -27,6 +27,7 @@ public:
     CdmsProduct describe(const QString& productName) override;
     void disconnect() noexcept override;
     QString name() const override;
+    QString kind() const override { return QStringLiteral("data set"); }
 
 private:
     struct Contents;

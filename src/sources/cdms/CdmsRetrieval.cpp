@@ -47,6 +47,9 @@ bool CdmsRetrieval::run(RunUi& ui)
     try {
         components = m_make();
         m_componentsName = components->name();
+        m_componentsKind = components->kind();
+        // Which components run: the night's log says so first.
+        ui.setStatus(QStringLiteral("CDMS source: ") + m_componentsName);
         components->connect();
         ui.setStatus(QStringLiteral("Retrieving CDMS DOT xml list..."));
         bool useFilter = false;
@@ -108,7 +111,7 @@ bool CdmsRetrieval::run(RunUi& ui)
         return false;
     }
     ui.dotListChanged();
-    ui.setStatus(QStringLiteral("CDMS DOT list completed"));
+    ui.setStatus(QStringLiteral("CDMS DOT list completed (%1)").arg(m_componentsName));
     ui.endBusy();
     release();
     return true;

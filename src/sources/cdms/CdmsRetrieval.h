@@ -24,8 +24,10 @@ public:
     // connect to CDMS System" shown (their own words on a second line),
     // the DOT list left as it was.
     bool run(RunUi& ui);
-    // Which components the last retrieval used (empty before one).
+    // Which components the last retrieval used, in words and in a word
+    // (empty before one).
     const QString& componentsName() const { return m_componentsName; }
+    const QString& componentsKind() const { return m_componentsKind; }
 
     // C4STAT of the company constants row with C4LC = 1, as read; "MN" when
     // that row is missing or cannot be read.
@@ -37,6 +39,7 @@ private:
     QStringList& m_buffer;
     Make m_make;
     QString m_componentsName;
+    QString m_componentsKind;
 };
 
 } // namespace zelvaro

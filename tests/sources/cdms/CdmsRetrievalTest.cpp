@@ -98,9 +98,11 @@ TEST_F(CdmsRetrievalTest, FillsOneRowPerProductOfTheState)
                                    "O'Brien & Co", "KEEP AWAY", "UN2902, PESTICIDE"}));
     EXPECT_EQ(row(6), QStringList({"6", "2,4-D AMINE", "2,4-D AMINE", "2,4-D", "34704-120",
                                    "Tillstone", " ", "UN3082"}));
-    EXPECT_EQ(m_ui.statuses,
-              QStringList({"Retrieving CDMS DOT xml list...", "Parsing CDMS DOT xml list...",
-                           "CDMS DOT list completed"}));
+    ASSERT_EQ(m_ui.statuses.size(), 4);
+    EXPECT_TRUE(m_ui.statuses[0].startsWith("CDMS source: CDMS data set "));
+    EXPECT_EQ(m_ui.statuses.mid(1, 2),
+              QStringList({"Retrieving CDMS DOT xml list...", "Parsing CDMS DOT xml list..."}));
+    EXPECT_TRUE(m_ui.statuses[3].startsWith("CDMS DOT list completed (CDMS data set "));
     EXPECT_EQ(m_ui.events, QStringList({"beginBusy", "endBusy"}));
 }
 
