@@ -8,6 +8,7 @@
 #include "sources/cdms/CdmsMembers.h"
 
 #include <QHash>
+#include <QPair>
 #include <array>
 
 namespace zelvaro::cdmsautomation {
@@ -24,40 +25,50 @@ struct State {
     Object names;
     Object dot;
     Object placards;
-    // The member chosen for each role, by the interface of the object
-    // met (one choice per interface).
-    QHash<QString, QString> chosen;
+    // INVSIG.INI [CDMS]'s member names, read once a retrieval.
+    QString configured[4];
+    // The member chosen for each role, by the type of the object met (one
+    // choice a type: the type information is read once, not each product).
+    QHash<QPair<int, quintptr>, QString> chosen;
 };
 
-QString roleKey(CdmsMemberRole role, const QString& interfaceName)
+State freshState()
 {
-    return QString::number(int(role)) + QLatin1Char('\x1f') + interfaceName;
+    State s;
+    for (int r = 0; r < 4; ++r)
+        s.configured[r] = CdmsSettings::member(cdmsMemberKey(CdmsMemberRole(r)));
+    return s;
 }
 
 // The member of `object` for `role`: from INVSIG.INI [CDMS] or the rule over
 // its type information; none chosen ends the retrieval (before any write).
 QString memberFor(State& state, CdmsMemberRole role, const Object& object, const QString& role_)
 {
-    const CdmsObjectInfo info = object.describe(role_);
-    const QString key = roleKey(role, info.interfaceName);
-    const auto known = state.chosen.constFind(key);
+    ITypeInfo* type = nullptr;
+    if (object.get()) object.get()->GetTypeInfo(0, LOCALE_USER_DEFAULT, &type);
+    const QPair<int, quintptr> key{int(role), quintptr(type)};
+    if (type) type->Release(); // (kept alive by the object's own type library)
+    const auto known = type ? state.chosen.constFind(key) : state.chosen.constEnd();
     if (known != state.chosen.constEnd()) return *known;
     const CdmsMemberChoice choice =
-        chooseCdmsMember(role, info, CdmsSettings::member(cdmsMemberKey(role)));
+        chooseCdmsMember(role, object.describe(role_), state.configured[int(role)]);
     if (choice.name.isEmpty()) throw SourceError(choice.problem);
-    state.chosen.insert(key, choice.name);
+    if (type) state.chosen.insert(key, choice.name);
     return choice.name;
 }
 
 class AutomationComponents : public CdmsComponents {
 public:
-    AutomationComponents() : m_state(std::make_shared<State>()) {}
+    AutomationComponents()
+        : m_state(std::make_shared<State>(freshState())), m_timeoutMs(CdmsSettings::callTimeoutMs())
+    {
+    }
     ~AutomationComponents() override { disconnect(); }
 
     void connect() override
     {
         auto state = m_state;
-        m_apartment.run(QStringLiteral("Connect"), CdmsSettings::callTimeoutMs(), [state] {
+        m_apartment.run(QStringLiteral("Connect"), m_timeoutMs, [state] {
             state->names = automation::createObject(NamesClass, QStringLiteral("the CDMS names "
                                                                                "component"));
             state->names.call(QStringLiteral("names component"), QStringLiteral("Connect"));
@@ -76,7 +87,7 @@ public:
         auto state = m_state;
         auto result = std::make_shared<std::pair<QString, bool>>(QString(), useFilter);
         m_apartment.run(QStringLiteral("ListXML (pattern %1)").arg(pattern),
-                        CdmsSettings::callTimeoutMs(), [state, result, pattern, stateCode] {
+                        m_timeoutMs, [state, result, pattern, stateCode] {
                             VARIANT_BOOL filter = result->second ? VARIANT_TRUE : VARIANT_FALSE;
                             Value fieldIds = Value::int4(15), source = Value::int4(1),
                                   withType = Value::int4(4), excluding = Value::int4(0),
@@ -99,7 +110,7 @@ public:
     {
         auto state = m_state;
         auto out = std::make_shared<CdmsProduct>();
-        m_apartment.run(QStringLiteral("Item (%1)").arg(productName), CdmsSettings::callTimeoutMs(),
+        m_apartment.run(QStringLiteral("Item (%1)").arg(productName), m_timeoutMs,
                         [state, out, productName] { describeHere(*state, *out, productName); });
         return *out;
     }
@@ -109,7 +120,7 @@ public:
         if (m_apartment.givenUp() || (!m_state->names && !m_state->dot)) return;
         auto state = m_state;
         try {
-            m_apartment.run(QStringLiteral("Disconnect"), CdmsSettings::callTimeoutMs(), [state] {
+            m_apartment.run(QStringLiteral("Disconnect"), m_timeoutMs, [state] {
                 // Each component's Disconnect, names first; its failure is
                 // no news. Released here, on their own thread.
                 for (Object* o : {&state->names, &state->dot}) {
@@ -195,6 +206,7 @@ private:
     }
 
     std::shared_ptr<State> m_state;
+    int m_timeoutMs;
     Apartment m_apartment;
 };
 

@@ -180,12 +180,12 @@ TEST_F(CdmsAutomationTest, FaultsAreSaidAsTheRetrievalSaysThem)
 TEST_F(CdmsAutomationTest, ACallThatNeverReturnsEndsByItsTimeOutOrAStop)
 {
     qputenv("ZELVARO_TEST_CDMS_FAULTS", "hang-listxml");
-    Settings(m_home.file("INVSIG.INI")).writeText("CDMS", "CallTimeoutMinutes", "0.05");
+    Settings(m_home.file("INVSIG.INI")).writeText("CDMS", "CallTimeoutMinutes", "0.2");
     QElapsedTimer clock;
     clock.start();
     const QString timedOut = retrieveThroughCom();
-    EXPECT_LT(clock.elapsed(), 30000); // (the time-out is 3 s; this only catches a hang)
-    EXPECT_TRUE(timedOut.contains("the CDMS call ListXML (pattern A) did not return within 3 "
+    EXPECT_LT(clock.elapsed(), 60000); // (the time-out is 12 s; this only catches a hang)
+    EXPECT_TRUE(timedOut.contains("the CDMS call ListXML (pattern A) did not return within 12 "
                                   "seconds"))
         << timedOut.toStdString();
 

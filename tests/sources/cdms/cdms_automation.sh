@@ -14,8 +14,12 @@ trap 'WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1; rm -rf "$work"' E
 failed=0
 fail() { echo "FAIL $*"; failed=$((failed + 1)); }
 
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# (No Mono or Gecko: a new prefix would offer to fetch them, and wait.)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+start=$(date +%s)
 wineboot -i >/dev/null 2>&1
+wineserver -w
+echo "the prefix: made in $(( $(date +%s) - start )) s"
 server_w=$(winepath -w "$server" 2>/dev/null)
 "$winerun" regsvr32 /s "$server_w" || { echo "regsvr32 failed"; exit 1; }
 

@@ -542,7 +542,7 @@ HRESULT STDAPICALLTYPE DllRegisterServer()
             if (!setValue(root, key, nullptr, L"CDMS test server") ||
                 !setValue(root, key + L"\\InprocServer32", nullptr, path) ||
                 !setValue(root, key + L"\\InprocServer32", L"ThreadingModel", L"Apartment"))
-                return SELFREG_E_CLASS;
+                return E_ACCESSDENIED;
         }
     }
     ITypeLib* lib = nullptr;
