@@ -222,23 +222,57 @@ void Object::reset()
     m_p = nullptr;
 }
 
-bool Object::has(const QString& member) const
+bool NameCache::find(quintptr type, const QString& member, long* id) const
 {
-    if (!m_p) return false;
-    DISPID id = DISPID_UNKNOWN;
-    const std::wstring name = member.toStdWString();
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
-    return SUCCEEDED(m_p->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
+    for (const auto& [key, value] : m_ids)
+        if (key.first == type && key.second == member) {
+            *id = value;
+            return true;
+        }
+    return false;
 }
 
-Value Object::call(const QString& what, const QString& member, std::vector<Value*> arguments) const
+void NameCache::add(quintptr type, const QString& member, long id)
+{
+    m_ids.push_back({{type, member}, id});
+}
+
+bool Object::idOf(const QString& member, NameCache* names, long* id, HRESULT* hr) const
+{
+    quintptr type = 0;
+    if (names) {
+        ITypeInfo* info = nullptr;
+        if (SUCCEEDED(m_p->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info) {
+            type = quintptr(info);
+            info->Release(); // its type library lives while the object does
+        }
+        if (type && names->find(type, member, id)) return true;
+    }
+    DISPID found = DISPID_UNKNOWN;
+    const std::wstring name = member.toStdWString();
+    LPOLESTR list[] = {const_cast<LPOLESTR>(name.c_str())};
+    *hr = m_p->GetIDsOfNames(IID_NULL, list, 1, LOCALE_USER_DEFAULT, &found);
+    if (FAILED(*hr)) return false;
+    *id = found;
+    if (names && type) names->add(type, member, found);
+    return true;
+}
+
+bool Object::has(const QString& member, NameCache* names) const
+{
+    long id = 0;
+    HRESULT hr = S_OK;
+    return m_p && idOf(member, names, &id, &hr);
+}
+
+Value Object::call(const QString& what, const QString& member, std::vector<Value*> arguments,
+                   NameCache* names) const
 {
     if (!m_p) throw SourceError(QStringLiteral("%1.%2: there is no object").arg(what, member));
-    DISPID id = DISPID_UNKNOWN;
-    const std::wstring name = member.toStdWString();
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
-    const HRESULT hr = m_p->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr)) fail(QStringLiteral("%1 has no member %2").arg(what, member), hr);
+    long id = 0;
+    HRESULT hr = S_OK;
+    if (!idOf(member, names, &id, &hr))
+        fail(QStringLiteral("%1 has no member %2").arg(what, member), hr);
     return invoke(what, member, id, arguments);
 }
 
@@ -366,6 +400,9 @@ bool classRegistered(const char* classId)
 
 struct Apartment::Shared {
     std::mutex mutex;
+    QString call;         // the call in progress (beginCall)
+    qint64 callSince = 0; // when it began, on `clock`
+    QElapsedTimer clock;
     HANDLE taskReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE taskDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     std::function<void()> task;
@@ -386,6 +423,7 @@ void apartmentLoop(std::shared_ptr<Apartment::Shared> shared);
 
 Apartment::Apartment() : m_shared(std::make_shared<Shared>())
 {
+    m_shared->clock.start();
     std::thread([s = m_shared] { apartmentLoop(s); }).detach();
 }
 
@@ -410,24 +448,31 @@ void Apartment::run(const QString& call, int timeoutMs, const std::function<void
         const std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->task = task;
         m_shared->error = nullptr;
+        m_shared->call = call;
+        m_shared->callSince = m_shared->clock.elapsed();
     }
     SetEvent(m_shared->taskReady);
-    QElapsedTimer clock;
-    clock.start();
+    QString current = call;
     for (;;) {
         if (WaitForSingleObject(m_shared->taskDone, 50) == WAIT_OBJECT_0) break;
         const bool stop = StopRequest::signal() != 0;
-        if (!stop && clock.elapsed() < timeoutMs) continue;
+        qint64 since = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_shared->mutex);
+            current = m_shared->call;
+            since = m_shared->callSince;
+        }
+        if (!stop && m_shared->clock.elapsed() - since < timeoutMs) continue;
         // The call does not return: given up, with its thread.
         m_givenUp = true;
         if (stop)
-            throw Error(QStringLiteral("stopped by signal during the CDMS call %1").arg(call));
+            throw Error(QStringLiteral("stopped by signal during the CDMS call %1").arg(current));
         throw SourceError(
             QStringLiteral("the CDMS call %1 did not return within %2 (INVSIG.INI "
                            "[CDMS] CallTimeoutMinutes)")
-                .arg(call, timeoutMs >= 60000
-                               ? QStringLiteral("%1 minutes").arg(timeoutMs / 60000.0)
-                               : QStringLiteral("%1 seconds").arg(timeoutMs / 1000.0)));
+                .arg(current, timeoutMs >= 60000
+                                  ? QStringLiteral("%1 minutes").arg(timeoutMs / 60000.0)
+                                  : QStringLiteral("%1 seconds").arg(timeoutMs / 1000.0)));
     }
     std::exception_ptr error;
     {
@@ -436,6 +481,15 @@ void Apartment::run(const QString& call, int timeoutMs, const std::function<void
         m_shared->task = nullptr;
     }
     if (error) std::rethrow_exception(error);
+}
+
+std::function<void(const QString&)> Apartment::callMarker() const
+{
+    return [shared = m_shared](const QString& call) {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->call = call;
+        shared->callSince = shared->clock.elapsed();
+    };
 }
 
 namespace {

@@ -46,6 +46,18 @@ private:
     VARIANT m_v;
 };
 
+// The members' dispatch identifiers found so far, by the type of the
+// object and the member's name: each found once (a GetIDsOfNames a name and
+// type, not a call). Valid while the objects of those types live.
+class NameCache {
+public:
+    bool find(quintptr type, const QString& member, long* id) const;
+    void add(quintptr type, const QString& member, long id);
+
+private:
+    std::vector<std::pair<std::pair<quintptr, QString>, long>> m_ids;
+};
+
 // An IDispatch held (released when it goes).
 class Object {
 public:
@@ -63,18 +75,21 @@ public:
 
     // Calls a member by name (a method or a property read), the arguments
     // in their order. `what` names the object in a failure's text.
-    Value call(const QString& what, const QString& member,
-               std::vector<Value*> arguments = {}) const;
+    Value call(const QString& what, const QString& member, std::vector<Value*> arguments = {},
+               NameCache* names = nullptr) const;
     // The same for the object's default member (DISPID_VALUE).
     Value callDefault(const QString& what, std::vector<Value*> arguments) const;
     // Whether the object has a member of this name.
-    bool has(const QString& member) const;
+    bool has(const QString& member, NameCache* names = nullptr) const;
     // The object's interface name and members, from its type information.
     CdmsObjectInfo describe(const QString& role) const;
 
 private:
     Value invoke(const QString& what, const QString& member, long id,
                  std::vector<Value*>& arguments) const;
+    // The member's identifier (through `names` when given); false when the
+    // object has no such member, with its HRESULT.
+    bool idOf(const QString& member, NameCache* names, long* id, HRESULT* hr) const;
     IDispatch* m_p = nullptr;
 };
 
@@ -100,6 +115,11 @@ public:
     // objects it holds (they go with the process), and every later run()
     // refuses at once.
     void run(const QString& call, int timeoutMs, const std::function<void()>& task);
+    // What a task on the thread calls as it begins each of several calls:
+    // the time-out counts from there, and a call that does not return is
+    // named so (a task that makes many calls in one handover). It outlives
+    // the Apartment, as the thread may.
+    std::function<void(const QString&)> callMarker() const;
     bool givenUp() const { return m_givenUp; }
 
     // The state the caller and the thread share (the thread may outlive

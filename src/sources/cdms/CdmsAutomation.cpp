@@ -27,6 +27,8 @@ struct State {
     Object placards;
     // INVSIG.INI [CDMS]'s member names, read once a retrieval.
     QString configured[4];
+    // The members' dispatch identifiers, found once a type.
+    automation::NameCache ids;
     // The member chosen for each role, by the type of the object met (one
     // choice a type: the type information is read once, not each product).
     QHash<QPair<int, quintptr>, QString> chosen;
@@ -86,8 +88,8 @@ public:
     {
         auto state = m_state;
         auto result = std::make_shared<std::pair<QString, bool>>(QString(), useFilter);
-        m_apartment.run(QStringLiteral("ListXML (pattern %1)").arg(pattern),
-                        m_timeoutMs, [state, result, pattern, stateCode] {
+        m_apartment.run(QStringLiteral("ListXML (pattern %1)").arg(pattern), m_timeoutMs,
+                        [state, result, pattern, stateCode] {
                             VARIANT_BOOL filter = result->second ? VARIANT_TRUE : VARIANT_FALSE;
                             Value fieldIds = Value::int4(15), source = Value::int4(1),
                                   withType = Value::int4(4), excluding = Value::int4(0),
@@ -108,10 +110,22 @@ public:
 
     CdmsProduct describe(const QString& productName) override
     {
+        return describeAll({productName}).front();
+    }
+
+    // Every product in one handover to the apartment thread; each product's
+    // calls have the time-out of one call, and are named when they hang.
+    std::vector<CdmsProduct> describeAll(const QStringList& productNames) override
+    {
         auto state = m_state;
-        auto out = std::make_shared<CdmsProduct>();
-        m_apartment.run(QStringLiteral("Item (%1)").arg(productName), m_timeoutMs,
-                        [state, out, productName] { describeHere(*state, *out, productName); });
+        auto out = std::make_shared<std::vector<CdmsProduct>>(size_t(productNames.size()));
+        const auto mark = m_apartment.callMarker();
+        m_apartment.run(QStringLiteral("Item"), m_timeoutMs, [state, out, productNames, mark] {
+            for (qsizetype i = 0; i < productNames.size(); ++i) {
+                mark(QStringLiteral("Item (%1)").arg(productNames[i]));
+                describeHere(*state, (*out)[size_t(i)], productNames[i]);
+            }
+        });
         return *out;
     }
 
@@ -150,9 +164,10 @@ private:
         Object entry;
         try {
             Value name = Value::text(productName);
-            entry = Object(
-                state.names.call(QStringLiteral("names component"), QStringLiteral("Item"), {&name})
-                    .toObject());
+            entry = Object(state.names
+                               .call(QStringLiteral("names component"), QStringLiteral("Item"),
+                                     {&name}, &state.ids)
+                               .toObject());
             if (!entry) throw SourceError(QStringLiteral("Item gave no entry"));
         } catch (const SourceError& e) {
             out.failure = e.text();
@@ -161,7 +176,7 @@ private:
         const QString common = memberFor(state, CdmsMemberRole::CommonName, entry,
                                          QStringLiteral("names entry (_CNameEntry)"));
         try {
-            out.commonName = entry.call(QStringLiteral("names entry"), common)
+            out.commonName = entry.call(QStringLiteral("names entry"), common, {}, &state.ids)
                                  .toText(QStringLiteral("the common name"));
         } catch (const SourceError& e) {
             out.failure = e.text();
@@ -170,19 +185,22 @@ private:
         out.reached = CdmsProduct::Reached::Entry;
         try {
             Value entryArg = Value::object(entry.get());
-            const Object record(
-                state.dot.call(QStringLiteral("DOT component"), QStringLiteral("Item"), {&entryArg})
-                    .toObject());
+            const Object record(state.dot
+                                    .call(QStringLiteral("DOT component"), QStringLiteral("Item"),
+                                          {&entryArg}, &state.ids)
+                                    .toObject());
             if (!record) throw SourceError(QStringLiteral("Item gave no DOT record"));
             const QString descriptions = memberFor(state, CdmsMemberRole::Descriptions, record,
                                                    QStringLiteral("DOT record (_CProductDot)"));
-            const Object list(record.call(QStringLiteral("DOT record"), descriptions).toObject());
+            const Object list(
+                record.call(QStringLiteral("DOT record"), descriptions, {}, &state.ids).toObject());
             if (!list) throw SourceError(QStringLiteral("the DOT record gave no descriptions"));
             // Entry 1, as an integer: the list's Item, else its default member.
             Value one = Value::int4(1);
             const Object first(
-                list.has(QStringLiteral("Item"))
-                    ? list.call(QStringLiteral("DOT descriptions"), QStringLiteral("Item"), {&one})
+                list.has(QStringLiteral("Item"), &state.ids)
+                    ? list.call(QStringLiteral("DOT descriptions"), QStringLiteral("Item"), {&one},
+                                &state.ids)
                           .toObject()
                     : list.callDefault(QStringLiteral("DOT descriptions"), {&one}).toObject());
             if (!first) throw SourceError(QStringLiteral("the DOT record has no description 1"));
@@ -191,9 +209,10 @@ private:
             const QString dotText =
                 memberFor(state, CdmsMemberRole::DotText, first, QStringLiteral("DOT description"));
             Value table = Value::object(state.placards.get());
-            out.placard = first.call(QStringLiteral("DOT description"), placardText, {&table})
-                              .toText(QStringLiteral("the placard text"));
-            out.dotText = first.call(QStringLiteral("DOT description"), dotText)
+            out.placard =
+                first.call(QStringLiteral("DOT description"), placardText, {&table}, &state.ids)
+                    .toText(QStringLiteral("the placard text"));
+            out.dotText = first.call(QStringLiteral("DOT description"), dotText, {}, &state.ids)
                               .toText(QStringLiteral("the DOT text"));
             out.reached = CdmsProduct::Reached::Description;
         } catch (const SourceError& e) {

@@ -10,6 +10,15 @@ namespace {
 const QString Section = QStringLiteral("CDMS");
 } // namespace
 
+std::vector<CdmsProduct> CdmsComponents::describeAll(const QStringList& productNames)
+{
+    std::vector<CdmsProduct> out;
+    out.reserve(size_t(productNames.size()));
+    for (const QString& name : productNames)
+        out.push_back(describe(name));
+    return out;
+}
+
 CdmsSettings::Source CdmsSettings::source()
 {
     const QString s = Settings().readText(Section, QStringLiteral("Source")).trimmed().toLower();

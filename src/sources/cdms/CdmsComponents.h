@@ -5,7 +5,9 @@
 // computer has (CdmsComponents, CdmsProduct, CdmsSettings).
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace zelvaro {
 
@@ -44,6 +46,10 @@ public:
     // The product's values; the failure of a call is in the result (a
     // partial row), not thrown.
     virtual CdmsProduct describe(const QString& productName) = 0;
+    // The same for several products at once, in their order (components
+    // that answer them in one go save a handover a product); this one asks
+    // describe() for each.
+    virtual std::vector<CdmsProduct> describeAll(const QStringList& productNames);
     // Disconnects and releases both (names first); failures are ignored.
     virtual void disconnect() noexcept = 0;
     // Which components these are, for the batch output, the status bar

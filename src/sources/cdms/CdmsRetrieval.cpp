@@ -76,17 +76,28 @@ bool CdmsRetrieval::run(RunUi& ui)
     ui.setStatus(QStringLiteral("Parsing CDMS DOT xml list..."));
 
     try {
+        // The products' lines first; then the components are asked for them
+        // a few hundred at a time (one handover each to a COM apartment).
+        QStringList lines;
+        QStringList products;
         for (const QString& raw : std::as_const(m_buffer)) {
             if (!raw.contains(QLatin1String("<row"))) continue;
-            const QString line = replaceListEntities(raw);
-            const QString product = listAttribute(line, QStringLiteral("Product"));
+            lines << replaceListEntities(raw);
+            products << listAttribute(lines.last(), QStringLiteral("Product"));
+        }
+        constexpr qsizetype Batch = 500;
+        std::vector<CdmsProduct> described;
+        for (qsizetype i = 0; i < products.size(); ++i) {
+            if (i % Batch == 0) described = components->describeAll(products.mid(i, Batch));
+            const QString& line = lines[i];
+            const QString& product = products[i];
             const int n = m_list.addProduct();
             m_list.append(n, QString::number(n));
             m_list.append(n, product);
             m_list.append(n, product);
             // A product the components cannot resolve ends its row where
             // they stopped: its later cells stay empty.
-            const CdmsProduct p = components->describe(product);
+            const CdmsProduct& p = described[size_t(i % Batch)];
             if (p.reached == CdmsProduct::Reached::Nothing) continue;
             m_list.append(n, p.commonName);
             m_list.append(n, listAttribute(line, QStringLiteral("EPA")));
