@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/Odbc.h"
+#include "host/OdbcCalls.h"
 
 namespace zelvaro {
 

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "host/Odbc.h"
+#include "host/OdbcCalls.h"
 
 namespace zelvaro {
 

@@ -5,7 +5,7 @@
 #include "host/HostText.h"
 #include "host/SignOnGuard.h"
 
-#include "host/Odbc.h"
+#include "host/OdbcCalls.h"
 
 namespace zelvaro {
 

@@ -175,12 +175,14 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         l.classWidth >= 0 ? l.classWidth : hazard.fieldWidth(QStringLiteral("HZCLAS"));
     const Derived& d = derive(haztxt, plac, placardWidth);
     if (d.blank) return Outcome::NoDotText;
-    const QString& text = d.text;
-    const bool cut = d.cut;
-    const std::array<QString, 3>& lines = d.lines;
-    m_lastCut = cut;
-    const QString& placard = d.placard;
+    m_lastCut = d.cut;
+    writeItemEpa(trimmedItem, epa, itemRow);
+    return writeHazardRow(trimmedItem, keyWidth, d);
+}
 
+void HazardUpdate::writeItemEpa(const QString& trimmedItem, const QString& epa, int itemRow)
+{
+    const Layout& l = layout();
     ChangeReport* changes = m_session.changeReport;
     // The item master: written only when its EPA number differs or the item
     // is not in the view (added since it was read; an item without a row
@@ -202,32 +204,31 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
             col = l.itemEpaCol;
         }
         const bool known = row >= 0 && col >= 0;
-        if (!known || !items.table()->sameAsStored(row, col, written)) {
-            QString holder;
-            const QStringView stored =
-                known ? items.table()->displayView(row, col, &holder) : QStringView();
-            // Each statement is built in one buffer.
-            QString sql;
-            sql.reserve(160);
-            sql += QLatin1String("Update ");
-            sql += l.itemName;
-            sql += QLatin1String(" SET IMASUB = ");
-            appendSqlQuoted(sql, written);
-            sql += QLatin1String(" Where IMPROD = ");
-            appendSqlQuoted(sql, trimmedItem);
-            const qint64 changed = m_session.connection.execute(sql);
-            if (changed > 0) {
-                if (changes)
-                    changes->recordChanged(ItemTable, trimmedItem, ItemEpa, stored, written);
-                if (known)
-                    m_session.itemEpaWritten(row, written);
-                else
-                    m_session.itemEpaWritten(trimmedItem, written);
-            } else if (known) {
-                refuse("U4ITMMR", trimmedItem, QStringLiteral("Error updating item master"),
-                       QStringLiteral("the update matched no row of U4ITMMR (the item was "
-                                      "deleted since the table was read)"));
-            }
+        if (known && items.table()->sameAsStored(row, col, written)) return;
+        // The old value as stored (whole, when longer than its column).
+        QString holder;
+        const QStringView stored =
+            known ? items.table()->displayView(row, col, &holder) : QStringView();
+        // Each statement is built in one buffer.
+        QString sql;
+        sql.reserve(160);
+        sql += QLatin1String("Update ");
+        sql += l.itemName;
+        sql += QLatin1String(" SET IMASUB = ");
+        appendSqlQuoted(sql, written);
+        sql += QLatin1String(" Where IMPROD = ");
+        appendSqlQuoted(sql, trimmedItem);
+        const qint64 changed = m_session.connection.execute(sql);
+        if (changed > 0) {
+            if (changes) changes->recordChanged(ItemTable, trimmedItem, ItemEpa, stored, written);
+            if (known)
+                m_session.itemEpaWritten(row, written);
+            else
+                m_session.itemEpaWritten(trimmedItem, written);
+        } else if (known) {
+            refuse("U4ITMMR", trimmedItem, QStringLiteral("Error updating item master"),
+                   QStringLiteral("the update matched no row of U4ITMMR (the item was "
+                                  "deleted since the table was read)"));
         }
     } catch (const Error& e) {
         if (endsRun(e)) throw;
@@ -236,13 +237,21 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         refuse("U4ITMMR", trimmedItem, QStringLiteral("Error updating item master"),
                QString::fromLocal8Bit(e.what()));
     }
+}
 
+HazardUpdate::Outcome HazardUpdate::writeHazardRow(const QString& trimmedItem, int keyWidth,
+                                                   const Derived& d)
+{
+    const Layout& l = layout();
+    MemoryView& hazard = m_session.hazardView;
+    ChangeReport* changes = m_session.changeReport;
+    const std::array<QString, 3>& lines = d.lines;
+    const QString& placard = d.placard;
     try {
         const QVariantList key{padToWidth(trimmedItem, keyWidth)};
         const bool exists = hazard.findKey(key);
-        const QString& trimmedPlacard = d.trimmedPlacard;
         // The full text on the third line's report line of a text that did not fit.
-        const QString cutText = cut ? text : QString();
+        const QString cutText = d.cut ? d.text : QString();
         // What the row would hold afterwards, column by column.
         struct Column {
             const QString* name;
@@ -254,8 +263,8 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
                                            {&HazardColumns[3], lines[2], l.hazardCols[2]}};
         // A blank placard keeps the class ("None Offered"), but a product
         // that is not regulated has none.
-        if (exists && !trimmedPlacard.isEmpty())
-            columns.push_back({&HazardColumns[4], trimmedPlacard, l.hazardCols[3]});
+        if (exists && !d.trimmedPlacard.isEmpty())
+            columns.push_back({&HazardColumns[4], d.trimmedPlacard, l.hazardCols[3]});
         else if (exists && d.notRegulated)
             columns.push_back({&HazardColumns[4], QString(), l.hazardCols[3]});
         if (exists) {
@@ -317,30 +326,7 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
         }
         m_counters.hazardFileWritten = true;
         if (!exists) {
-            // The view gets the row as the host now holds it. The first
-            // insert of a run is read back, for the host's defaults of the
-            // columns not named; later ones are that row with their own
-            // values: one read per run, not one per insert.
-            if (m_insertedRow) {
-                if (!m_rowToInsert)
-                    m_rowToInsert = insertedRowModel(
-                        *m_insertedRow, {"HZPROD", "HZDS1", "HZDS2", "HZDS3", "HZCLAS"},
-                        &m_namedColumns);
-                // Each value padded to its column as the host pads (each
-                // fits: the item was checked, the lines are 60 wide, the
-                // placard cut to its column).
-                const QString* values[] = {&trimmedItem, &lines[0], &lines[1], &lines[2], &placard};
-                for (size_t i = 0; i < m_namedColumns.size(); ++i)
-                    if (m_namedColumns[i] >= 0)
-                        m_rowToInsert->setValue(0, m_namedColumns[i], *values[i]);
-                hazard.mergeRows(*m_rowToInsert, {QStringLiteral("HZPROD")});
-            } else {
-                const auto row =
-                    hazard.source().fetchWhere(QStringLiteral("HZPROD = ") + sqlQuote(trimmedItem));
-                hazard.mergeRows(*row, {QStringLiteral("HZPROD")});
-                if (row->rowCount() == 1) m_insertedRow = row;
-            }
-            hazard.findNearest({trimmedItem});
+            showInsertedRow(trimmedItem, lines, placard);
             if (changes) {
                 const QStringView added[] = {trimmedItem, lines[0], lines[1],     lines[2],
                                              placard,     u"0.0",   QStringView()};
@@ -373,6 +359,34 @@ HazardUpdate::Outcome HazardUpdate::apply(const QString& item, const QString& ha
                QString::fromLocal8Bit(e.what()));
         return Outcome::Failed;
     }
+}
+
+void HazardUpdate::showInsertedRow(const QString& trimmedItem, const std::array<QString, 3>& lines,
+                                   const QString& placard)
+{
+    MemoryView& hazard = m_session.hazardView;
+    // The view gets the row as the host now holds it. The first insert of a
+    // run is read back, for the host's defaults of the columns not named;
+    // later ones are that row with their own values: one read per run, not
+    // one per insert.
+    if (m_insertedRow) {
+        if (!m_rowToInsert)
+            m_rowToInsert = insertedRowModel(
+                *m_insertedRow, {"HZPROD", "HZDS1", "HZDS2", "HZDS3", "HZCLAS"}, &m_namedColumns);
+        // Each value padded to its column as the host pads (each fits: the
+        // item was checked, the lines are 60 wide, the placard cut to its
+        // column).
+        const QString* values[] = {&trimmedItem, &lines[0], &lines[1], &lines[2], &placard};
+        for (size_t i = 0; i < m_namedColumns.size(); ++i)
+            if (m_namedColumns[i] >= 0) m_rowToInsert->setValue(0, m_namedColumns[i], *values[i]);
+        hazard.mergeRows(*m_rowToInsert, {QStringLiteral("HZPROD")});
+    } else {
+        const auto row =
+            hazard.source().fetchWhere(QStringLiteral("HZPROD = ") + sqlQuote(trimmedItem));
+        hazard.mergeRows(*row, {QStringLiteral("HZPROD")});
+        if (row->rowCount() == 1) m_insertedRow = row;
+    }
+    hazard.findNearest({trimmedItem});
 }
 
 } // namespace zelvaro

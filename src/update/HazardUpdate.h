@@ -104,6 +104,14 @@ private:
         bool notRegulated = false;
     };
     const Derived& derive(const QString& haztxt, const QString& plac, int placardWidth);
+    // apply's two writes, each with its old values, statement and record:
+    // the item master's EPA number (a failure refuses the item and goes on),
+    // then the item's hazard row.
+    void writeItemEpa(const QString& trimmedItem, const QString& epa, int itemRow);
+    Outcome writeHazardRow(const QString& trimmedItem, int keyWidth, const Derived& d);
+    // An inserted hazard row put into the view as the host holds it.
+    void showInsertedRow(const QString& trimmedItem, const std::array<QString, 3>& lines,
+                         const QString& placard);
     void refuse(const char* table, const QString& item, const QString& message, const QString& why);
 
     HostTables& m_session;

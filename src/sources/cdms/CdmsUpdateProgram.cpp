@@ -16,10 +16,12 @@ QString CdmsUpdateProgram::defaultPath()
 {
     const QString env = qEnvironmentVariable("CDMS_UPDATE_PROGRAM");
     if (!env.isEmpty()) return env;
+        // As designed, unless INVSIG.INI [CDMS] UpdateProgram names another.
 #ifdef Q_OS_WIN
-    return QStringLiteral("c:\\ACS\\CdUpExec.exe");
+    return CdmsSettings::updateProgram(QStringLiteral("c:\\ACS\\CdUpExec.exe"));
 #else
-    return QDir(CdmsDataSet::defaultFolder()).filePath(QStringLiteral("CdUpExec"));
+    return CdmsSettings::updateProgram(
+        QDir(CdmsDataSet::defaultFolder()).filePath(QStringLiteral("CdUpExec")));
 #endif
 }
 

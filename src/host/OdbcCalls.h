@@ -1,7 +1,10 @@
 #pragma once
 
-// The ODBC driver manager as the program calls it directly (besides Qt's
-// QODBC driver): one place for its headers — windows.h must come first on
+// The wide-character ODBC calls the program makes itself: the listing job's
+// program calls and user space (OdbcProgramJob), the catalog's unique
+// indexes and the driver manager's lists of drivers and data sources. The
+// SQL connection itself goes through Qt's QODBC driver (HostConnection).
+// One place for the ODBC headers — windows.h must come first on
 // Windows — and for text, which always crosses through the wide (UTF-16)
 // API: the IBM i Access ODBC Driver is a Unicode driver, SQLWCHAR is 16 bits
 // under both the Windows driver manager and unixODBC, and a driver manager

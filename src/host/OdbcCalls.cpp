@@ -1,4 +1,4 @@
-#include "host/Odbc.h"
+#include "host/OdbcCalls.h"
 
 #include "common/Text.h"
 
