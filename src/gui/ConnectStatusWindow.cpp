@@ -79,6 +79,12 @@ bool ConnectStatusWindow::setStatus(const QString& text)
     return paintNow(m_label);
 }
 
+void ConnectStatusWindow::showStep(const QString& text)
+{
+    m_label->setText(text);
+    m_label->repaint();
+}
+
 QString ConnectStatusWindow::status() const
 {
     return m_label->text();

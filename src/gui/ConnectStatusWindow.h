@@ -23,6 +23,9 @@ public:
     void setCaption(const QString& caption);
     // True when the text was painted at once (see paintNow).
     bool setStatus(const QString& text);
+    // The text painted at once, whatever the pace: for the few steps of a
+    // connection, each followed by a long wait in which nothing paints.
+    void showStep(const QString& text);
     QString status() const;
     void showNow();
     void setProgressVisible(bool visible);

@@ -90,7 +90,7 @@ public:
     }
     void setStatusText(const QString& text) override
     {
-        if (m_splash) m_splash->setStatus(text);
+        if (m_splash) m_splash->showStep(text);
     }
     void closeStatusWindow() override { m_splash.reset(); }
     void hazardViewOpened() override { m_form.m_counters.hazardFileWritten = false; }
