@@ -95,10 +95,7 @@ int main(int argc, char** argv)
 {
     RunClock::start();
     StopRequest::installHandlers();
-    QStringList argv0;
-    for (int i = 0; i < argc; ++i)
-        argv0 << QString::fromLocal8Bit(argv[i]);
-    const CommandLine cmd = CommandLine::parse(argv0);
+    const CommandLine cmd = CommandLine::parse(platform::commandLineArguments(argc, argv));
     Say out{console::Stream::Out};
     Say err{console::Stream::Err};
     if (!cmd.error.isEmpty()) {
@@ -170,12 +167,18 @@ int main(int argc, char** argv)
         if (const QByteArray p = platform::batchPlatform(); !p.isEmpty())
             qputenv("QT_QPA_PLATFORM", p);
         qInstallMessageHandler(quietOffscreen);
-        // What the run prints never makes it wait: a reader that stalls
-        // holds neither its lock nor its record.
-        console::startWriter();
         platform::keepMemoryOutOfCrashFiles();
     }
-    if (!cmd.sqlLog.isEmpty()) SqlLog::setPath(cmd.sqlLog);
+    if (!cmd.sqlLog.isEmpty()) {
+        SqlLog::setPath(cmd.sqlLog);
+        if (const QString why = SqlLog::open(); !why.isEmpty()) {
+            err << "zelvaro-hazmat: " << why << "\n";
+            return 1;
+        }
+    }
+    // From here what a batch run prints never makes it wait: a reader that
+    // stalls holds neither its lock nor its record (each return drains it).
+    if (cmd.batch) console::startWriter();
     // A password the host called wrong is not tried again by a run nobody
     // watches: three nights would disable the profile.
     SignOnGuard::setUnattended(cmd.unattended());

@@ -13,6 +13,8 @@
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
+// (after windows.h)
+#include <shellapi.h>
 #endif
 
 namespace zelvaro::platform {
@@ -44,6 +46,32 @@ void shareCreatedFilesWithGroup()
 {
 #ifdef Q_OS_UNIX
     ::umask(::umask(0) & ~mode_t(S_IRWXG));
+#endif
+}
+
+QStringList commandLineArguments(int argc, char** argv)
+{
+    QStringList out;
+#ifdef Q_OS_WIN
+    int n = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+        for (int i = 0; i < n; ++i)
+            out << QString::fromWCharArray(wide[i]);
+        LocalFree(wide);
+        return out;
+    }
+#endif
+    for (int i = 0; i < argc; ++i)
+        out << QString::fromLocal8Bit(argv[i]);
+    return out;
+}
+
+void setEnvironmentVariable(const char* name, const QString& value)
+{
+#ifdef Q_OS_WIN
+    _wputenv_s(QString::fromLatin1(name).toStdWString().c_str(), value.toStdWString().c_str());
+#else
+    qputenv(name, QFile::encodeName(value));
 #endif
 }
 

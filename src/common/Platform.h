@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What the program does differently by platform as it starts: the few
 // process-wide settings, kept here so that main() has no platform branches.
@@ -20,6 +21,15 @@ QByteArray batchPlatform();
 // group (a setgid folder on Linux: the umask). On Windows the home's ACL,
 // inherited, decides.
 void shareCreatedFilesWithGroup();
+
+// The program's arguments, argv[0] first, as the user typed them: on
+// Windows from the wide command line (argv is in the ANSI code page, which
+// loses a path's "Ł"), elsewhere argv as the locale decodes it.
+QStringList commandLineArguments(int argc, char** argv);
+
+// Sets an environment variable of this process to the text whole (on
+// Windows through the wide API: Qt's takes the ANSI code page).
+void setEnvironmentVariable(const char* name, const QString& value);
 
 // The batch run's memory (the host password in it) is never written to a
 // crash file: no core dump (Linux), no error report or dump (Windows).

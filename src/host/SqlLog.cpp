@@ -1,6 +1,7 @@
 #include "host/SqlLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -89,6 +90,19 @@ void SqlLog::setPath(const QString& path)
     s.flush();
     s.file.reset();
     s.path = path;
+}
+
+QString SqlLog::open()
+{
+    LogState& s = state();
+    if (s.path.isEmpty() || s.file) return QString();
+    s.file = std::make_unique<QFile>(s.path);
+    if (s.file->open(QIODevice::Append | QIODevice::WriteOnly)) return QString();
+    const QString why = QStringLiteral("the SQL script %1 cannot be written: %2")
+                            .arg(QDir::toNativeSeparators(s.path), s.file->errorString());
+    s.path.clear();
+    s.file.reset();
+    return why;
 }
 
 QString SqlLog::path()

@@ -16,6 +16,9 @@ public:
     // An empty path switches the script off. The default comes from the
     // environment variable ZELVARO_SQL_LOG.
     static void setPath(const QString& path);
+    // Opens the script now: the reason when it cannot be written (a
+    // script the user asked for that is not written is no success).
+    static QString open();
     static QString path();
     static void statement(const QString& sql);
     // The same for a statement already in UTF-8 (as the database got it).

@@ -2,6 +2,7 @@
 
 #include "common/ChangeReport.h"
 #include "common/Error.h"
+#include "common/Platform.h"
 #include "common/Processes.h"
 #include "common/Prompter.h"
 #include "common/RunUi.h"
@@ -28,24 +29,25 @@ namespace {
 const QString DrySystem = QStringLiteral("DRYRUN");
 
 // An environment variable set for the life of the object.
+// (Its text whole: a folder's name outside the ANSI code page included.)
 class ScopedVariable {
 public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    ScopedVariable(const char* name, const QString& value)
+        : m_name(name), m_old(qEnvironmentVariable(name)), m_had(qEnvironmentVariableIsSet(name))
     {
-        qputenv(name, value);
+        platform::setEnvironmentVariable(name, value);
     }
     ~ScopedVariable()
     {
         if (m_had)
-            qputenv(m_name, m_old);
+            platform::setEnvironmentVariable(m_name, m_old);
         else
             qunsetenv(m_name);
     }
 
 private:
     const char* m_name;
-    QByteArray m_old;
+    QString m_old;
     bool m_had;
 };
 
@@ -284,8 +286,8 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
                        e.text());
     }
 
-    const ScopedVariable homeVariable("ZELVARO_HOME", QFile::encodeName(home));
-    const ScopedVariable route("ZELVARO_HOST_DRIVER", "embedded");
+    const ScopedVariable homeVariable("ZELVARO_HOME", home);
+    const ScopedVariable route("ZELVARO_HOST_DRIVER", QStringLiteral("embedded"));
     HostTables copy(QStringLiteral("DRYRUN-COPY")); // the real connection stays as it is
     copy.connection.setScratch(dir.path());
     copy.setSettingsReadOnly(true);
