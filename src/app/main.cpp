@@ -87,7 +87,13 @@ int batchStatus(const MainWindow& form, const BatchPrompter& batch)
 // then the process ends with the status its record gives.
 int endBatch(int status)
 {
-    if (!console::drain(10000, [] { return StopRequest::signal() != 0; })) std::_Exit(status);
+    // A run a signal ended still says its last lines (two seconds for a
+    // reader); otherwise a signal ends the wait at once.
+    const bool stoppedAlready = StopRequest::signal() != 0;
+    const bool drained = stoppedAlready
+                             ? console::drain(2000)
+                             : console::drain(10000, [] { return StopRequest::signal() != 0; });
+    if (!drained) std::_Exit(status);
     return status;
 }
 

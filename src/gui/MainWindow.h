@@ -283,6 +283,7 @@ private:
     bool m_lastDryRun = false; // the last run was a preview
     bool m_recordFailed = false;
     bool m_runRecorded = false;
+    QStringList m_pendingFailures; // said after the run let go of its lock
     std::optional<int> m_recordedStatus;
     std::unique_ptr<class RunLock> m_runLock; // the unattended run's, from its start
     int m_lastDryRefused = 0;                 // the preview's writes the copy refused

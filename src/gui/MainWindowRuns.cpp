@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTextStream>
+#include <utility>
 
 // The main window's update runs and what they leave: the run history, the
 // change reports, and the preview that writes nothing; and what a run asks
@@ -107,8 +108,10 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
     // run finds is then this run's, recorded already.
     r.report =
         report.reportPath.isEmpty() ? report.reportName : QFileInfo(report.reportPath).fileName();
-    // As the batch run's exit status: 1 after any failure shown or write refused.
-    const bool failed = m_countingPrompter.failures() > failuresBefore || report.writesRefused > 0;
+    // As the batch run's exit status: 1 after any failure shown, write
+    // refused, or a change report that could not be kept.
+    const bool failed = m_countingPrompter.failures() > failuresBefore ||
+                        report.writesRefused > 0 || !report.reportError.isEmpty();
     r.result = m_lastUpdate == UpdateRun::Outcome::Done
                    ? QStringLiteral("exit %1").arg(failed ? 1 : 0)
                    : QStringLiteral("stopped: ") + report.stopReason;
@@ -117,7 +120,7 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
             report.writesRefused == 1
                 ? QStringLiteral("; 1 write refused by the host")
                 : QStringLiteral("; %1 writes refused by the host").arg(report.writesRefused);
-    if (!report.reportError.isEmpty())
+    if (!report.reportError.isEmpty() && !r.result.contains(report.reportError))
         r.result += QStringLiteral("; no change report: ") + report.reportError;
     m_recordFailed = !report.reportError.isEmpty();
     m_runRecorded = true;
@@ -126,7 +129,8 @@ void MainWindow::recordRun(const QDateTime& started, const QString& startedBy, i
     // ends with 1.
     if (!RunHistory().append(r, &error)) {
         m_recordFailed = true;
-        m_prompter.failure(error);
+        // Said once the run has let go of its lock (a box may wait all night).
+        m_pendingFailures << error;
         return;
     }
     // The status the line gives is the batch run's exit status.
@@ -214,6 +218,8 @@ UpdateRun::Outcome MainWindow::updateOnce(const QDateTime& started, const QStrin
     m_lastUpdate = m_update->run(*this);
     m_update->setRecorder({});
     m_update->setHeldLock(nullptr);
+    for (const QString& failure : std::exchange(m_pendingFailures, {}))
+        m_prompter.failure(failure);
     // A run refused before it began (another run, no lock) is recorded here.
     if (!m_runRecorded) recordRun(started, startedBy, failuresBefore);
     const UpdateRun::Outcome outcome = m_lastUpdate;

@@ -78,6 +78,7 @@ void HostLister::setSignOn(const QString& user, const QString& password)
 
 void HostLister::beginAction()
 {
+    m_spaceFailed = false;
     m_jobFailureReported = false;
 }
 
@@ -95,6 +96,7 @@ void HostLister::dropJob()
     m_jobSystem.clear();
     m_jobFailure.clear();
     m_spaceInJob = false;
+    m_spaceFailed = false;
     m_jobFailureReported = false;
     m_jobFailureQuiet = false;
 }
@@ -265,7 +267,11 @@ void HostLister::createListSpace()
     m_listSpaceReady = true;
     try {
         ensureSpace();
+        m_spaceFailed = false;
     } catch (const Error& e) {
+        // Said here; the listings of this action that need it do not try
+        // (and say) it again.
+        m_spaceFailed = true;
         reportCallFailure(e);
     }
 }
@@ -278,15 +284,17 @@ void HostLister::deleteListSpace()
         // Without a job there is no space: no job is started (no sign-on
         // made) only to delete nothing.
         if (m_job && m_spaceInJob) call(QStringLiteral("QUSDLTUS"), p);
+        m_spaceInJob = false;
     } catch (const Error&) {
-        // Silent by design: a space that is gone is what was wanted.
+        // Silent by design. A space that could not be deleted is still the
+        // job's: the next listing uses it instead of creating it again.
     }
-    m_spaceInJob = false;
     m_listSpaceReady = false;
 }
 
 bool HostLister::listObjects(const QString& object, const QString& library, const QString& type)
 {
+    if (m_spaceFailed) return false; // said when it could not be made
     try {
         ensureSpace(); // in the job that lists into it
         std::vector<ProgramParameter> p{
@@ -305,6 +313,7 @@ bool HostLister::listObjects(const QString& object, const QString& library, cons
 
 bool HostLister::listFields(const QString& file, const QString& library, const QString& format)
 {
+    if (m_spaceFailed) return false; // said when it could not be made
     try {
         ensureSpace(); // in the job that lists into it
         std::vector<ProgramParameter> p{

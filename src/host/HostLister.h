@@ -104,6 +104,7 @@ private:
     QString m_jobSystem;  // the system m_job runs on
     QString m_jobFailure; // a job that could not be started is not retried
     bool m_spaceInJob = false;
+    bool m_spaceFailed = false; // this action's list space could not be made (said)
     bool m_jobFailureReported = false;
     bool m_jobFailureQuiet = false; // a refused sign-on, said already
     bool m_lastFailureWasJobStart = false;

@@ -208,6 +208,13 @@ bool HostTables::connect(const Settings& settings, ConnectUi& ui, bool runTables
             }
             m_hostSystem = settings.readText(transfer, QStringLiteral("Host"));
             m_hostLibrary = settings.readText(transfer, QStringLiteral("DataLib"));
+            // Setup cancelled: nothing to connect to, and said so plainly.
+            if (m_hostSystem.isEmpty() || m_hostLibrary.isEmpty()) {
+                ui.message(QStringLiteral("No host is set up yet. Choose File, Setup to name the "
+                                          "IBM i system, the library of the Zelvaro tables and "
+                                          "the user that signs on."));
+                return false;
+            }
         }
         // Names become folder and file names and SQL identifiers: a name
         // that is not one is refused before anything is attached or sent.

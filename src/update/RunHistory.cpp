@@ -195,9 +195,20 @@ int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* pro
     // The reports the history names already: a run killed after its line
     // and before its report's rename is recorded, once.
     QSet<QString> named;
-    for (const RunRecord& r : readLast(-1).records)
+    const Listing recorded = readLast(-1);
+    if (!recorded.error.isEmpty()) {
+        // Without the history no run can be told recorded or not: none is.
+        if (problem) *problem = recorded.error;
+        return 0;
+    }
+    for (const RunRecord& r : recorded.records)
         named.insert(r.report);
     auto keep = [&](const QFileInfo& f, const QString& name) {
+        // The report under its recorded name already (written whole when its
+        // unfinished file could not be renamed): this one is its leftover.
+        if (QFileInfo::exists(dir.filePath(name)) && named.contains(name) &&
+            QFile::remove(f.filePath()))
+            return true;
         if (QFileInfo::exists(dir.filePath(name)) ||
             !QFile::rename(f.filePath(), dir.filePath(name))) {
             if (problem)

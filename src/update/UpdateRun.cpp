@@ -714,6 +714,10 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         reachTestPoint("recorded");
         if (!m_dryRun && kept && !changes.finish(&error)) m_report.reportError = error;
         reachTestPoint("renamed");
+    };
+    // A failure of the record is said after the lock is let go (a box may
+    // wait for OK all night; the next night's run must not wait for it).
+    auto sayReportError = [&] {
         if (!m_report.reportError.isEmpty()) ui.prompter().failure(m_report.reportError);
     };
     bool busy = false;
@@ -812,6 +816,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
             finishReport(Outcome::Stopped);
         // The message may wait for OK all night: the lock goes first.
         lock.release();
+        sayReportError();
         if (!m_cancelled) {
             ui.prompter().failure(QStringLiteral("The update run stopped: ") + e.text());
         } else if (!m_dryRun) {
@@ -840,6 +845,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     // The summary may wait for OK all night (a window's unattended run): the
     // next run, the nightly service's, need not wait for it.
     lock.release();
+    sayReportError();
     ui.prompter().showSummary(summaryText(m_report, m_dryRun), summaryRows(m_report));
     return Outcome::Done;
 }

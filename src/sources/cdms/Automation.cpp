@@ -222,7 +222,7 @@ void Object::reset()
     m_p = nullptr;
 }
 
-bool NameCache::find(quintptr type, const QString& member, long* id) const
+bool NameCache::find(const QString& type, const QString& member, long* id) const
 {
     for (const auto& [key, value] : m_ids)
         if (key.first == type && key.second == member) {
@@ -232,21 +232,36 @@ bool NameCache::find(quintptr type, const QString& member, long* id) const
     return false;
 }
 
-void NameCache::add(quintptr type, const QString& member, long id)
+void NameCache::add(const QString& type, const QString& member, long id)
 {
     m_ids.push_back({{type, member}, id});
 }
 
+QString typeKey(IDispatch* object)
+{
+    // The type's identifier (a proxy's type information may come and go,
+    // and another take its address: the GUID stays).
+    QString key;
+    ITypeInfo* info = nullptr;
+    if (object && SUCCEEDED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info) {
+        TYPEATTR* attr = nullptr;
+        if (SUCCEEDED(info->GetTypeAttr(&attr)) && attr) {
+            wchar_t text[64] = {};
+            StringFromGUID2(attr->guid, text, 64);
+            key = QString::fromWCharArray(text);
+            info->ReleaseTypeAttr(attr);
+        }
+        info->Release();
+    }
+    return key;
+}
+
 bool Object::idOf(const QString& member, NameCache* names, long* id, HRESULT* hr) const
 {
-    quintptr type = 0;
+    QString type;
     if (names) {
-        ITypeInfo* info = nullptr;
-        if (SUCCEEDED(m_p->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info) {
-            type = quintptr(info);
-            info->Release(); // its type library lives while the object does
-        }
-        if (type && names->find(type, member, id)) return true;
+        type = typeKey(m_p);
+        if (!type.isEmpty() && names->find(type, member, id)) return true;
     }
     DISPID found = DISPID_UNKNOWN;
     const std::wstring name = member.toStdWString();
@@ -254,7 +269,7 @@ bool Object::idOf(const QString& member, NameCache* names, long* id, HRESULT* hr
     *hr = m_p->GetIDsOfNames(IID_NULL, list, 1, LOCALE_USER_DEFAULT, &found);
     if (FAILED(*hr)) return false;
     *id = found;
-    if (names && type) names->add(type, member, found);
+    if (names && !type.isEmpty()) names->add(type, member, found);
     return true;
 }
 
@@ -400,6 +415,7 @@ bool classRegistered(const char* classId)
 
 struct Apartment::Shared {
     std::mutex mutex;
+    bool givenUp = false; // the caller stopped waiting: the task's later calls are not made
     QString call;         // the call in progress (beginCall)
     qint64 callSince = 0; // when it began, on `clock`
     QElapsedTimer clock;
@@ -465,6 +481,10 @@ void Apartment::run(const QString& call, int timeoutMs, const std::function<void
         if (!stop && m_shared->clock.elapsed() - since < timeoutMs) continue;
         // The call does not return: given up, with its thread.
         m_givenUp = true;
+        {
+            const std::lock_guard<std::mutex> lock(m_shared->mutex);
+            m_shared->givenUp = true;
+        }
         if (stop)
             throw Error(QStringLiteral("stopped by signal during the CDMS call %1").arg(current));
         throw SourceError(
@@ -487,6 +507,10 @@ std::function<void(const QString&)> Apartment::callMarker() const
 {
     return [shared = m_shared](const QString& call) {
         const std::lock_guard<std::mutex> lock(shared->mutex);
+        // A task whose caller gave up makes no further call.
+        if (shared->givenUp)
+            throw SourceError(
+                QStringLiteral("the caller stopped waiting (%1 not called)").arg(call));
         shared->call = call;
         shared->callSince = shared->clock.elapsed();
     };

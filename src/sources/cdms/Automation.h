@@ -47,15 +47,15 @@ private:
 };
 
 // The members' dispatch identifiers found so far, by the type of the
-// object and the member's name: each found once (a GetIDsOfNames a name and
-// type, not a call). Valid while the objects of those types live.
+// object (typeKey) and the member's name: each found once (a GetIDsOfNames
+// a name and type, not a call).
 class NameCache {
 public:
-    bool find(quintptr type, const QString& member, long* id) const;
-    void add(quintptr type, const QString& member, long id);
+    bool find(const QString& type, const QString& member, long* id) const;
+    void add(const QString& type, const QString& member, long id);
 
 private:
-    std::vector<std::pair<std::pair<quintptr, QString>, long>> m_ids;
+    std::vector<std::pair<std::pair<QString, QString>, long>> m_ids;
 };
 
 // An IDispatch held (released when it goes).
@@ -92,6 +92,9 @@ private:
     bool idOf(const QString& member, NameCache* names, long* id, HRESULT* hr) const;
     IDispatch* m_p = nullptr;
 };
+
+// An object's type as a key (its type information's GUID; empty without one).
+QString typeKey(IDispatch* object);
 
 // The components' object of a class: a running instance, or a new one.
 Object createObject(const char* classId, const QString& what);

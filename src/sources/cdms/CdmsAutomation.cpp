@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPair>
 #include <array>
+#include <mutex>
 
 namespace zelvaro::cdmsautomation {
 
@@ -31,7 +32,7 @@ struct State {
     automation::NameCache ids;
     // The member chosen for each role, by the type of the object met (one
     // choice a type: the type information is read once, not each product).
-    QHash<QPair<int, quintptr>, QString> chosen;
+    QHash<QPair<int, QString>, QString> chosen;
 };
 
 State freshState()
@@ -46,16 +47,14 @@ State freshState()
 // its type information; none chosen ends the retrieval (before any write).
 QString memberFor(State& state, CdmsMemberRole role, const Object& object, const QString& role_)
 {
-    ITypeInfo* type = nullptr;
-    if (object.get()) object.get()->GetTypeInfo(0, LOCALE_USER_DEFAULT, &type);
-    const QPair<int, quintptr> key{int(role), quintptr(type)};
-    if (type) type->Release(); // (kept alive by the object's own type library)
-    const auto known = type ? state.chosen.constFind(key) : state.chosen.constEnd();
+    const QString type = automation::typeKey(object.get());
+    const QPair<int, QString> key{int(role), type};
+    const auto known = !type.isEmpty() ? state.chosen.constFind(key) : state.chosen.constEnd();
     if (known != state.chosen.constEnd()) return *known;
     const CdmsMemberChoice choice =
         chooseCdmsMember(role, object.describe(role_), state.configured[int(role)]);
     if (choice.name.isEmpty()) throw SourceError(choice.problem);
-    if (type) state.chosen.insert(key, choice.name);
+    if (!type.isEmpty()) state.chosen.insert(key, choice.name);
     return choice.name;
 }
 
@@ -140,7 +139,7 @@ public:
                 for (Object* o : {&state->names, &state->dot}) {
                     try {
                         if (*o) o->call(QStringLiteral("component"), QStringLiteral("Disconnect"));
-                    } catch (const Error&) {
+                    } catch (...) {
                     }
                 }
                 state->placards.reset();
@@ -243,13 +242,24 @@ std::unique_ptr<CdmsComponents> make()
 
 QString describeMembers()
 {
-    auto text = std::make_shared<QString>();
+    // Written by the task, read here under the lock: a task given up may
+    // still write when its hung call returns.
+    struct Listing {
+        std::mutex mutex;
+        QString text;
+        void add(const QString& more)
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            text += more;
+        }
+    };
+    auto listing = std::make_shared<Listing>();
     Apartment apartment;
     try {
         apartment.run(
-            QStringLiteral("the members' listing"), CdmsSettings::callTimeoutMs(), [text] {
+            QStringLiteral("the members' listing"), CdmsSettings::callTimeoutMs(), [listing] {
                 auto say = [&](const Object& o, const QString& role) {
-                    *text += describeCdmsObject(o.describe(role)) + QLatin1Char('\n');
+                    listing->add(describeCdmsObject(o.describe(role)) + QLatin1Char('\n'));
                 };
                 Object names = automation::createObject(NamesClass, QStringLiteral("the CDMS names "
                                                                                    "component"));
@@ -285,12 +295,12 @@ QString describeMembers()
                     break;
                 }
                 if (product.isEmpty()) {
-                    *text +=
+                    listing->add(
                         QStringLiteral("(no product listed: the entry and DOT objects were not "
-                                       "reached)\n");
+                                       "reached)\n"));
                     return;
                 }
-                *text += QStringLiteral("(met through product %1)\n\n").arg(product);
+                listing->add(QStringLiteral("(met through product %1)\n\n").arg(product));
                 State state;
                 Value name = Value::text(product);
                 const Object entry(
@@ -323,9 +333,10 @@ QString describeMembers()
                 }
             });
     } catch (const Error& e) {
-        *text += QStringLiteral("Stopped: %1\n").arg(e.text());
+        listing->add(QStringLiteral("Stopped: %1\n").arg(e.text()));
     }
-    return *text;
+    const std::lock_guard<std::mutex> lock(listing->mutex);
+    return listing->text;
 }
 
 } // namespace zelvaro::cdmsautomation
