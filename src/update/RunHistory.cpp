@@ -195,13 +195,13 @@ int RunHistory::recordInterruptedRuns(const QString& changesFolder, QString* pro
     // The reports the history names already: a run killed after its line
     // and before its report's rename is recorded, once.
     QSet<QString> named;
-    const Listing recorded = readLast(-1);
-    if (!recorded.error.isEmpty()) {
+    const Listing history = readLast(-1);
+    if (!history.error.isEmpty()) {
         // Without the history no run can be told recorded or not: none is.
-        if (problem) *problem = recorded.error;
+        if (problem) *problem = history.error;
         return 0;
     }
-    for (const RunRecord& r : recorded.records)
+    for (const RunRecord& r : history.records)
         named.insert(r.report);
     auto keep = [&](const QFileInfo& f, const QString& name) {
         // The report under its recorded name already (written whole when its
