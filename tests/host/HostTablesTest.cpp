@@ -121,14 +121,17 @@ TEST_F(HostTablesTest, AViewThatFailsTwiceEndsTheSequenceWithTheMessage)
     EXPECT_EQ(m_ui.events.last(), "close");
 }
 
-TEST_F(HostTablesTest, EmptyHostShowsSetupFirstAndFailsWhileConnecting)
+TEST_F(HostTablesTest, EmptyHostShowsSetupFirstAndSaysWhatToDoWhenItIsCancelled)
 {
     Settings s = settings();
     s.writeText("Transfer", "Host", "");
     EXPECT_FALSE(m_session.connect(s, m_ui));
     EXPECT_EQ(m_ui.events.first(), "setup");
+    // Nothing is tried with an empty name; the user is told how to go on.
     ASSERT_EQ(m_ui.messages.size(), 1);
-    EXPECT_TRUE(m_ui.messages[0].startsWith("Connecting\n")) << m_ui.messages[0].toStdString();
+    EXPECT_TRUE(m_ui.messages[0].startsWith("No host is set up yet. Choose File, Setup"))
+        << m_ui.messages[0].toStdString();
+    EXPECT_FALSE(m_session.connection.isConnected());
 }
 
 TEST_F(HostTablesTest, EmptyHostWithoutASetupDialogSaysWhatIsMissing)
