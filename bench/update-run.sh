@@ -134,7 +134,7 @@ first=$(timed_run first)
 rm -f "$work/second.sql"
 second=$(timed_run second --sql-log "$work/second.sql")
 writes=$(grep -ciE '^(insert|update|delete)' "$work/second.sql" || true)
-plan=$(sed -n 's/^Plan: //p' "$work/out-dry.txt")
+plan=$(sed -n 's/^Preview report: //p' "$work/out-dry.txt")
 report=$(ls "$work/run/changes/"*.csv | grep -v -- -dry-run | sort | head -n 1)
 same=$(cmp -s "$plan" "$report" && echo "equals" || echo "DIFFERS FROM")
 echo "dry run $dry ms, real run $first ms: dry/real $(awk -v a="$dry" -v b="$first" 'BEGIN { printf "%.2f", a / b }') (goal <= 1.2); plan of $(($(wc -l <"$plan") - 1)) changes $same the run's report"
