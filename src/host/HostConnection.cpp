@@ -272,6 +272,7 @@ qint64 HostConnection::runSql(const QString& sql, bool logged)
 void HostConnection::attachLibraries(const QString& folder, const QString& engineFolder)
 {
     m_dialect.clear();
+    m_libraryFolder = QDir(folder).absolutePath();
     const QDir dir(folder);
     // The path the database engine opens: the driver's own spelling of the
     // folder (under Wine the SQLite ODBC driver is a Linux library).
@@ -601,6 +602,7 @@ void HostConnection::disconnect()
     m_ownsName = false;
     m_connected = false;
     m_dialect.clear();
+    m_libraryFolder.clear();
 }
 
 std::shared_ptr<ResultTable> HostConnection::query(const QString& sql, bool sizeFirst)

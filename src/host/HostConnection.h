@@ -88,6 +88,10 @@ public:
     // The DBMS name the driver reports ("SQLite" for the embedded host).
     const QString& dbmsName() const { return m_dbms; }
     bool translatesToSqlite() const { return m_sqlite; }
+    // The folder of an SQLite host's library files (the embedded host, or
+    // SQLite behind an ODBC data source); empty for another host.
+    const QString& libraryFolder() const { return m_libraryFolder; }
+    const QString& library() const { return m_library; }
     const SqliteDialect& dialect() const { return m_dialect; }
     qint64 statementCount() const { return m_statements; }
     // The environment variable giving the embedded host a delay in
@@ -131,6 +135,7 @@ private:
     QString m_user;
     QString m_password;
     QString m_library;
+    QString m_libraryFolder; // where an SQLite host's library files are
     bool m_connected = false;
     bool m_ownsName = false; // the named Qt connection is this object's
     ::sqlite3* m_native = nullptr;

@@ -7,6 +7,7 @@
 #include "common/Prompter.h"
 #include "common/RunUi.h"
 #include "common/Text.h"
+#include "host/HostRunLock.h"
 #include "host/HostSchema.h"
 #include "host/HostTables.h"
 #include "host/SqlLog.h"
@@ -207,8 +208,12 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
     UpdateRun::Outcome refused = UpdateRun::Outcome::Done;
     if (!m_heldLock && !UpdateRun::takeLock(lock, ui.prompter(), m_report, &refused))
         return refused;
+    // A run of another PC would change the tables under the copy too: the
+    // host's lock, as a run holds it.
+    HostRunLock hostLock;
     auto stopped = [&](const QString& text, const QString& reason) {
         lock.release();
+        hostLock.release();
         ui.prompter().failure(text);
         m_report.stopReason = reason;
         return UpdateRun::Outcome::Stopped;
@@ -217,6 +222,12 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
         return stopped(QStringLiteral("The preview needs the host connected; connect to the "
                                       "host (File, Refresh Tables) and try again."),
                        QStringLiteral("not connected"));
+    if (const HostRunLock::Result taken = hostLock.acquire(m_real.connection);
+        taken != HostRunLock::Result::Taken) {
+        stopped(hostLock.message(), hostLock.message());
+        return taken == HostRunLock::Result::Busy ? UpdateRun::Outcome::Busy
+                                                  : UpdateRun::Outcome::Stopped;
+    }
     removeLeftovers();
     const QString library = m_real.hostLibrary();
     const QString pattern =
@@ -264,6 +275,7 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
             if (ui.cancelRequested()) {
                 m_report.cancelled = true;
                 lock.release();
+                hostLock.release();
                 m_report.stopReason = QStringLiteral("cancelled by the user");
                 return UpdateRun::Outcome::Stopped;
             }
@@ -295,6 +307,7 @@ UpdateRun::Outcome DryRun::run(RunUi& ui, AgrianRequest* request)
     CopyConnect connect(ui.prompter());
     if (!copy.connect(Settings(), connect)) {
         lock.release();
+        hostLock.release();
         m_report.stopReason = QStringLiteral("the copy could not be opened");
         return UpdateRun::Outcome::Stopped;
     }

@@ -7,6 +7,7 @@
 #include "common/RunUi.h"
 #include "common/StopRequest.h"
 #include "common/Text.h"
+#include "host/HostRunLock.h"
 #include "host/HostTables.h"
 #include "host/RowsByKey.h"
 #include "settings/Settings.h"
@@ -619,6 +620,19 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
         Outcome refused = Outcome::Done;
         if (!takeLock(lock, ui.prompter(), m_report, &refused)) return refused;
     }
+    // One run a library, whichever PC starts it: the host's lock too, from
+    // here to the end (a private copy's run is its preview's, which holds it).
+    HostRunLock hostLock;
+    if (!m_privateTables && m_session.connection.isConnected()) {
+        const HostRunLock::Result taken = hostLock.acquire(m_session.connection);
+        if (taken != HostRunLock::Result::Taken) {
+            lock.release();
+            hostLock.release();
+            m_report.stopReason = hostLock.message();
+            ui.prompter().failure(hostLock.message());
+            return taken == HostRunLock::Result::Busy ? Outcome::Busy : Outcome::Stopped;
+        }
+    }
     const QString folder = m_reportFolder.isEmpty()
                                ? QDir(Settings::homeDir()).filePath(QStringLiteral("changes"))
                                : m_reportFolder;
@@ -645,6 +659,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
             m_report.reportError = error;
             if (!m_dryRun && m_recorder) m_recorder(m_report, Outcome::Stopped);
             lock.release();
+            hostLock.release();
             ui.prompter().failure(
                 QStringLiteral("%1 wrote nothing: its change report cannot be begun in %2. %3")
                     .arg(m_dryRun ? QStringLiteral("The preview")
@@ -816,6 +831,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
             finishReport(Outcome::Stopped);
         // The message may wait for OK all night: the lock goes first.
         lock.release();
+        hostLock.release();
         sayReportError();
         if (!m_cancelled) {
             ui.prompter().failure(QStringLiteral("The update run stopped: ") + e.text());
@@ -845,6 +861,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     // The summary may wait for OK all night (a window's unattended run): the
     // next run, the nightly service's, need not wait for it.
     lock.release();
+    hostLock.release();
     sayReportError();
     ui.prompter().showSummary(summaryText(m_report, m_dryRun), summaryRows(m_report));
     return Outcome::Done;

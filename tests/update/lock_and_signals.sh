@@ -66,6 +66,27 @@ echo "$out" | grep -q "Another update run is in progress (process $holder" ||
 ls "$work/h/changes/"*-dry-run.csv >/dev/null 2>&1 && fail "dry run during a run: a plan was written"
 fi
 
+# Two PCs (two homes) on one host: the second run of the library is refused
+# with 3, naming the holder; a killed holder frees it (the lock is the host's
+# and goes with the holding process, as with a job on an IBM i).
+"$demo" "$work/big" --items 3000 --products 400 --xrefs 600 >/dev/null || exit 1
+mkdir -p "$work/pc2"
+cp "$work/big/INVSIG.INI" "$work/pc2/"
+ln -s "$work/big/hosts" "$work/pc2/hosts"
+cp -a "$work/big/cdms" "$work/pc2/cdms"
+ZELVARO_EMBEDDED_LATENCY_MS=20 ZELVARO_HOME="$work/big" "$app" UPDATE --batch >"$work/pc1.out" 2>&1 &
+pc1=$!
+holder="$work/big/hosts/DEMO400/CO01DATA.runlock.txt"
+for _ in $(seq 600); do [ -s "$holder" ] && break; sleep 0.05; done
+out=$(ZELVARO_HOME="$work/pc2" "$app" UPDATE --batch 2>&1); rc=$?
+[ $rc -eq 3 ] || fail "second PC: status $rc: $(echo "$out" | tail -n 3)"
+echo "$out" | grep -q "Another update run of CO01DATA is in progress on .* (process [0-9]*, since " ||
+  fail "second PC: $(echo "$out" | grep -i "progress\|lock" | head -n 2)"
+kill -KILL $pc1 2>/dev/null
+wait $pc1 2>/dev/null
+out=$(ZELVARO_HOME="$work/pc2" "$app" UPDATE --batch 2>&1); rc=$?
+[ $rc -eq 0 ] || fail "after the holder was killed: status $rc: $(echo "$out" | tail -n 3)"
+
 # A home that cannot take the lock: status 4, the folder named, nothing created.
 out=$(ZELVARO_HOME="$work/missing" "$app" UPDATE --batch 2>&1); rc=$?
 [ $rc -eq 4 ] || fail "missing home: status $rc"
