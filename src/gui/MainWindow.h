@@ -7,6 +7,7 @@
 #include "host/HostLister.h"
 #include "host/HostTables.h"
 #include "maintenance/ItemFilter.h"
+#include "settings/Settings.h"
 #include "sources/DotList.h"
 #include "update/HazardUpdate.h"
 #include "update/RunHistory.h"
@@ -110,9 +111,11 @@ public:
         m_session.setSettingsReadOnly(on);
     }
     // A site moving from the earlier program keeps its settings in the
-    // Windows folder: when the home has none, they are copied in (the window
-    // asks first; the batch run does it and says so).
-    void adoptLegacySettings();
+    // Windows folder (or Windows' VirtualStore copy of it: the newer is
+    // taken): when the home has none, they are copied in (the window asks
+    // first; the batch run does it and says so). A preview copies nothing:
+    // it reads the old file where it is, read only, and says so.
+    void adoptLegacySettings(const QStringList& places = Settings::legacyPlaces());
     // The unattended run takes the home's run lock before anything else
     // (before it connects and reads its source); false after saying why it
     // cannot (another run holds it, or no lock file can be made).

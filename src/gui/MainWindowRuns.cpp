@@ -29,25 +29,38 @@
 
 namespace zelvaro {
 
-void MainWindow::adoptLegacySettings()
+void MainWindow::adoptLegacySettings(const QStringList& places)
 {
-    const QString legacy = Settings::legacyPath();
+    QString older;
+    const QString legacy = Settings::findLegacy(places, &older);
     const QString home = Settings::homeDir();
-    if (legacy.isEmpty() || !QFileInfo(legacy).isFile() ||
-        QFileInfo::exists(Settings::defaultPath()))
-        return;
+    if (legacy.isEmpty() || QFileInfo::exists(Settings::defaultPath())) return;
     const QString from = QDir::toNativeSeparators(legacy);
     const QString to = QDir::toNativeSeparators(home);
+    const QString which = older.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" (the newer of it and %1, which is not used)")
+                                    .arg(QDir::toNativeSeparators(older));
+    if (m_dryRun) {
+        // A preview writes no settings: it reads the old file where it is.
+        Settings::readOnlyFrom(legacy);
+        m_prompter.message(QStringLiteral("The preview reads the settings of the earlier program "
+                                          "from %1%2, read only: %3 has none, and an update run "
+                                          "would copy them there first.")
+                               .arg(from, which, to));
+        return;
+    }
     if (!m_batch &&
-        !m_prompter.confirm(QStringLiteral("The settings of the earlier program are in %1, and %2 "
-                                           "has none yet. Copy them there? (%1 is left as it is.)")
-                                .arg(from, to)))
+        !m_prompter.confirm(QStringLiteral("The settings of the earlier program are in %1%3, and "
+                                           "%2 has none yet. Copy them there? (%1 is left as it "
+                                           "is.)")
+                                .arg(from, to, which)))
         return;
     QString error;
     if (Settings::adoptLegacy(legacy, home, &error))
         m_prompter.message(QStringLiteral("The settings of the earlier program were copied from "
-                                          "%1 into %2; %1 is left as it is.")
-                               .arg(from, to));
+                                          "%1%3 into %2; %1 is left as it is.")
+                               .arg(from, to, which));
     else
         m_prompter.failure(error);
 }

@@ -33,14 +33,69 @@ QString Settings::defaultHome()
 #endif
 }
 
-QString Settings::legacyPath()
+QStringList Settings::legacyPlaces()
 {
+    // The tests' stand-in for the Windows folders, on any platform.
+    const QString test = qEnvironmentVariable("ZELVARO_TEST_LEGACY_PLACES");
+    if (!test.isEmpty()) return test.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 #ifdef Q_OS_WIN
-    const QString windows = qEnvironmentVariable("WINDIR");
-    return windows.isEmpty() ? QString() : QDir(windows).filePath(QString::fromLatin1(FileName));
+    const QString windows = QDir::fromNativeSeparators(qEnvironmentVariable("WINDIR"));
+    if (windows.isEmpty()) return {};
+    QStringList places{QDir(windows).filePath(QString::fromLatin1(FileName))};
+    // A standard user's write under the Windows folder went, with UAC, to the
+    // same path under the user's VirtualStore (drive letter dropped).
+    const QString local = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    const qsizetype colon = windows.indexOf(QLatin1Char(':'));
+    if (!local.isEmpty())
+        places << QDir(local).filePath(QStringLiteral("VirtualStore") + windows.mid(colon + 1) +
+                                       QLatin1Char('/') + QString::fromLatin1(FileName));
+    return places;
 #else
     return {};
 #endif
+}
+
+QString Settings::findLegacy(const QStringList& places, QString* passedOver)
+{
+    QString newest;
+    QDateTime newestTime;
+    for (const QString& place : places) {
+        const QFileInfo info(place);
+        if (!info.isFile()) continue;
+        const QDateTime written = info.lastModified();
+        if (newest.isEmpty() || written > newestTime) {
+            if (passedOver && !newest.isEmpty()) *passedOver = newest;
+            newest = place;
+            newestTime = written;
+        } else if (passedOver) {
+            *passedOver = place;
+        }
+    }
+    return newest;
+}
+
+namespace {
+// The file a preview reads read only, and the home it stands in for: a
+// preview's copy runs with a home of its own, whose settings are its own.
+struct ReadOnlySettings {
+    QString path;
+    QString home;
+};
+ReadOnlySettings& readOnlySettings()
+{
+    static ReadOnlySettings settings;
+    return settings;
+}
+QString readOnlyPath()
+{
+    const ReadOnlySettings& r = readOnlySettings();
+    return r.path.isEmpty() || r.home != Settings::homeDir() ? QString() : r.path;
+}
+} // namespace
+
+void Settings::readOnlyFrom(const QString& path)
+{
+    readOnlySettings() = {path, homeDir()};
 }
 
 bool Settings::adoptLegacy(const QString& legacy, const QString& home, QString* error)
@@ -68,6 +123,7 @@ bool Settings::adoptLegacy(const QString& legacy, const QString& home, QString* 
 
 QString Settings::defaultPath()
 {
+    if (const QString path = readOnlyPath(); !path.isEmpty()) return path;
     return QDir(homeDir()).filePath(QString::fromLatin1(FileName));
 }
 
@@ -157,25 +213,44 @@ QDateTime Settings::readDateTime(const QString& section, const QString& key,
     return ok ? dt : def;
 }
 
+void Settings::checkWritable() const
+{
+    const QString readOnly = readOnlySettings().path;
+    if (!readOnly.isEmpty() && QFileInfo(path()) == QFileInfo(readOnly))
+        throw SettingsError(QStringLiteral("%1 is the earlier program's settings file, read "
+                                           "only in a preview: nothing is written to it")
+                                .arg(QDir::toNativeSeparators(path())));
+}
+
 void Settings::writeText(const QString& section, const QString& key, const QString& value) const
 {
+    checkWritable();
     m_file.writeString(section, key, value);
 }
 
 void Settings::writeTexts(const QString& section,
                           const std::vector<std::pair<QString, QString>>& entries) const
 {
+    checkWritable();
     m_file.writeStrings(section, entries);
+}
+
+void Settings::writeEntries(const std::vector<IniFile::Entry>& entries) const
+{
+    checkWritable();
+    m_file.writeEntries(entries);
 }
 
 void Settings::writeBool(const QString& section, const QString& key, bool value) const
 {
+    checkWritable();
     m_file.writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void Settings::writeDateTime(const QString& section, const QString& key,
                              const QDateTime& value) const
 {
+    checkWritable();
     m_file.writeString(section, key, formatDateTime(value));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace zelvaro {
 
@@ -22,9 +23,19 @@ public:
     // The settings file in homeDir().
     static QString defaultPath();
 
-    // Where the program this one replaces kept its settings: INVSIG.INI in
-    // the Windows folder (%WINDIR%); empty elsewhere.
-    static QString legacyPath();
+    // Where the program this one replaces kept its settings, in the order
+    // looked at: INVSIG.INI in the Windows folder (%WINDIR%), then where
+    // Windows put a standard user's writes to that file
+    // (%LOCALAPPDATA%\VirtualStore\Windows); none elsewhere.
+    static QStringList legacyPlaces();
+    // The most recently written of those places that hold a file (empty when
+    // none does); `passedOver` gets the other one found, if any.
+    static QString findLegacy(const QStringList& places, QString* passedOver = nullptr);
+    // A preview in a home without settings reads the earlier program's file
+    // where it is: from here on, while the home is the one in force now,
+    // defaultPath() names `path`; every write to that file is refused
+    // (SettingsError). Empty ends it.
+    static void readOnlyFrom(const QString& path);
     // Copies that file into `home` when the home has no settings file yet:
     // the copy's password is moved to the current form, the old file is
     // left as it is. False with the reason when it cannot be copied.
@@ -51,10 +62,7 @@ public:
     void writeTexts(const QString& section,
                     const std::vector<std::pair<QString, QString>>& entries) const;
     // Keys of any sections at once: the file holds all of them or none.
-    void writeEntries(const std::vector<IniFile::Entry>& entries) const
-    {
-        m_file.writeEntries(entries);
-    }
+    void writeEntries(const std::vector<IniFile::Entry>& entries) const;
     void writeBool(const QString& section, const QString& key, bool value) const;
     void writeDateTime(const QString& section, const QString& key, const QDateTime& value) const;
 
@@ -65,6 +73,9 @@ public:
     static bool parseInteger(const QString& text, qint64* value);
 
 private:
+    // Throws when this is the file a preview reads read only.
+    void checkWritable() const;
+
     IniFile m_file;
 };
 

@@ -7,6 +7,24 @@ demo="$1"; app="$2"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 "$demo" "$home" --items 300 --products 60 --xrefs 40 >/dev/null || exit 1
+# A site moving from the earlier program: the home has no settings, the old
+# file (and an older copy of it where Windows virtualised a user's writes)
+# are elsewhere. A preview reads the newer where it is and copies nothing.
+old=$(mktemp -d); trap 'rm -rf "$home" "$old"' EXIT
+mkdir "$old/windows" "$old/store"
+mv "$home/INVSIG.INI" "$old/windows/INVSIG.INI"
+cp "$old/windows/INVSIG.INI" "$old/store/INVSIG.INI"
+touch -d '2 days ago' "$old/store/INVSIG.INI"
+places="$(native "$old/store/INVSIG.INI");$(native "$old/windows/INVSIG.INI")"
+sum=$(md5sum <"$old/windows/INVSIG.INI")
+out=$(ZELVARO_HOME="$home" ZELVARO_TEST_LEGACY_PLACES="$places" "$app" UPDATE --batch --dry-run 2>/dev/null); rc=$?
+[ $rc -eq 0 ] || { echo "preview on the old settings failed ($rc): $out"; exit 1; }
+echo "$out" | grep -qF "reads the settings of the earlier program from $(native "$old/windows/INVSIG.INI") (the newer of it and $(native "$old/store/INVSIG.INI"), which is not used), read only" ||
+  { echo "the old file not named: $out"; exit 1; }
+[ ! -e "$home/INVSIG.INI" ] && [ "$(md5sum <"$old/windows/INVSIG.INI")" = "$sum" ] ||
+  { echo "the preview wrote settings"; exit 1; }
+rm "$(from_native "$(echo "$out" | sed -n 's/^Preview report: //p')")" || exit 1
+mv "$old/windows/INVSIG.INI" "$home/INVSIG.INI"
 # What a dry run may not touch: the host's tables, the settings, the history.
 state() {
   for db in "$home"/hosts/*/*.db; do sqlite3 "$db" .dump; done

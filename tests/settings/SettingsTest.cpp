@@ -2,7 +2,9 @@
 #include "common/Error.h"
 #include "settings/PasswordCodec.h"
 #include "settings/SetupValues.h"
+#include "support/TestHome.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -219,6 +221,53 @@ TEST(LegacySettings, AreCopiedIntoAHomeWithoutSettingsAndLeftAsTheyWere)
     // A home with settings of its own is not touched.
     EXPECT_FALSE(zelvaro::Settings::adoptLegacy(legacy, home.path(), &error));
     EXPECT_EQ(zelvaro::Settings(home.filePath("INVSIG.INI")).readText("Transfer", "Pwdv2"), "1");
+}
+
+// The old file and Windows' VirtualStore copy of it: the newer is taken and
+// the other named. A preview then reads it where it is and may not write it;
+// a preview's copy, in a home of its own, keeps its own settings.
+TEST(LegacySettings, TheNewerIsFoundAndAPreviewReadsItReadOnly)
+{
+    QTemporaryDir dir;
+    const QString windows = dir.filePath("INVSIG.INI");
+    const QString store = dir.filePath("store.ini");
+    const QString none = dir.filePath("none.ini");
+    for (const QString& path : {windows, store}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Transfer]\r\nHost=PROD400\r\n");
+        f.close();
+    }
+    QFile old(windows);
+    ASSERT_TRUE(old.open(QIODevice::Append));
+    old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime);
+    old.close();
+    QString passedOver;
+    EXPECT_EQ(Settings::findLegacy({windows, none, store}, &passedOver), store);
+    EXPECT_EQ(passedOver, windows);
+    passedOver.clear();
+    EXPECT_EQ(Settings::findLegacy({none, windows}, &passedOver), windows);
+    EXPECT_TRUE(passedOver.isEmpty());
+    EXPECT_TRUE(Settings::findLegacy({none}).isEmpty());
+
+    QTemporaryDir home;
+    const test::ScopedEnv inForce("ZELVARO_HOME", home.path());
+    Settings::readOnlyFrom(store);
+    EXPECT_EQ(Settings::defaultPath(), store);
+    EXPECT_EQ(Settings().readText("Transfer", "Host"), "PROD400");
+    EXPECT_THROW(Settings().writeText("Transfer", "Host", "X"), SettingsError);
+    EXPECT_THROW(readHostPasswordMigrating(Settings()), SettingsError);
+    {
+        QTemporaryDir copyHome;
+        const test::ScopedEnv copy("ZELVARO_HOME", copyHome.path());
+        EXPECT_EQ(Settings::defaultPath(), copyHome.filePath("INVSIG.INI"));
+        EXPECT_NO_THROW(Settings().writeText("Transfer", "Host", "DRYRUN"));
+    }
+    Settings::readOnlyFrom({});
+    EXPECT_EQ(Settings::defaultPath(), home.filePath("INVSIG.INI"));
+    QFile r(store);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), "[Transfer]\r\nHost=PROD400\r\n");
 }
 
 } // namespace
