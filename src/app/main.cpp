@@ -182,6 +182,14 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (!cmd.log.isEmpty()) {
+        // Relative to the home in force (the nightly task's nightly.log).
+        const QString path = QDir(Settings::homeDir()).absoluteFilePath(cmd.log);
+        if (QString why; !console::logTo(path, &why)) {
+            err << "zelvaro-hazmat: " << why << "\n";
+            return 1;
+        }
+    }
     // From here what a batch run prints never makes it wait: a reader that
     // stalls holds neither its lock nor its record (each return drains it).
     if (cmd.batch) console::startWriter();

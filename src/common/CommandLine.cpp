@@ -63,6 +63,14 @@ CommandLine CommandLine::parse(const QStringList& argv)
                 break;
             }
             c.sqlLog = argv[++i];
+        } else if (opt == QLatin1String("--log")) {
+            if (i + 1 >= argv.size()) {
+                fail(QStringLiteral("--log needs a file name"));
+                break;
+            }
+            c.log = argv[++i];
+        } else if (opt.startsWith(QLatin1String("--log="))) {
+            c.log = a.mid(6);
         } else if (opt == QLatin1String("--list-libraries")) {
             c.listLibraries = true;
         } else if (opt == QLatin1String("--cdms-members")) {
@@ -99,6 +107,9 @@ CommandLine CommandLine::parse(const QStringList& argv)
     if (actions > 1)
         fail(QStringLiteral("--history, --list-libraries, --list-fields, --cdms-members and an "
                             "update run (UPDATE, --batch, --dry-run, --sql-log) go one at a time"));
+    if (!c.log.isEmpty() && !c.batch)
+        fail(QStringLiteral("--log keeps what an unattended run prints: give it with UPDATE "
+                            "--batch"));
     // A preview of nothing would look like a clean one.
     if (c.dryRun && !c.unattended())
         fail(QStringLiteral("--dry-run previews an update run: give it with UPDATE"));
@@ -108,7 +119,8 @@ CommandLine CommandLine::parse(const QStringList& argv)
 QString CommandLine::usage(const QString& defaultHome)
 {
     return QStringLiteral(
-               "Usage: zelvaro-hazmat [UPDATE [--dry-run]] [--batch] [--sql-log FILE]\n"
+               "Usage: zelvaro-hazmat [UPDATE [--dry-run]] [--batch] [--sql-log FILE] [--log "
+               "FILE]\n"
                "       zelvaro-hazmat --list-libraries | --list-fields TABLE | --history [N]\n"
                "       zelvaro-hazmat --cdms-members\n"
                "\n"
@@ -121,6 +133,9 @@ QString CommandLine::usage(const QString& defaultHome)
                "                  preview's report goes to "
                "$ZELVARO_HOME/changes/<start>-dry-run.csv\n"
                "  --sql-log FILE  append every SQL statement to FILE as a replayable script\n"
+               "  --log FILE      with --batch: also append every line printed to FILE (in\n"
+               "                  $ZELVARO_HOME when not a full path), each with its date and\n"
+               "                  time; the file keeps its last 1 MB and 90 days\n"
                "  --list-libraries  print the configured host system's data libraries, one a line\n"
                "  --list-fields TABLE  print the field-heading lines of TABLE (U4ITMMR, U4ITHZD,\n"
                "                  U4FLC, U4DEPT, U4CDMSDOT or U4CDMSXRF) in the configured "

@@ -17,6 +17,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     QString sqlLog;
+    QString log;                  // with UPDATE --batch: every printed line also goes here, stamped
     bool listLibraries = false;   // print the host's data libraries and exit
     QString listFields;           // print this table's field-heading lines and exit
     bool listFieldsGiven = false; // --list-fields was given (its table may be empty)

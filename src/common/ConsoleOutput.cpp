@@ -1,5 +1,9 @@
 #include "common/ConsoleOutput.h"
 
+#include "common/RunLog.h"
+
+#include <QDateTime>
+
 #include <QElapsedTimer>
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +35,26 @@ Queue& queue()
     return *q;
 }
 
+// The log every printed line also goes to (--log), once opened.
+struct Log {
+    std::mutex mutex;
+    RunLog file;
+    bool open = false;
+};
+
+Log& log()
+{
+    static Log* l = new Log; // written by the writer thread, which may outlive statics
+    return *l;
+}
+
+void writeToLog(const QString& text)
+{
+    Log& l = log();
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    if (l.open) l.file.write(text, QDateTime::currentDateTime());
+}
+
 FILE* fileOf(Stream s)
 {
     return s == Stream::Out ? stdout : stderr;
@@ -39,6 +63,7 @@ FILE* fileOf(Stream s)
 // Writes one text where it goes, blocking while the reader does not read.
 void writeNow(Stream stream, const QString& text)
 {
+    writeToLog(text);
     FILE* f = fileOf(stream);
 #ifdef Q_OS_WIN
     const HANDLE h = GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -98,6 +123,14 @@ void print(Stream stream, const QString& text)
         }
     }
     writeNow(stream, text);
+}
+
+bool logTo(const QString& path, QString* error)
+{
+    Log& l = log();
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    l.open = l.file.open(path, QDateTime::currentDateTime(), error);
+    return l.open;
 }
 
 void startWriter()

@@ -22,6 +22,11 @@ inline void printLine(Stream stream, const QString& text)
     print(stream, text + QLatin1Char('\n'));
 }
 
+// From now on every text printed to either stream also goes to the log at
+// `path` (RunLog: stamped lines, trimmed when opened). False with the
+// reason when it cannot be opened.
+bool logTo(const QString& path, QString* error);
+
 // From now on a thread writes what is printed.
 void startWriter();
 // Waits until everything printed has been written, at most `timeoutMs`,

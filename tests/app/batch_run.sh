@@ -48,8 +48,14 @@ echo "$out" | grep -q "^CDMS DOT list completed (CDMS data set " || { echo "no r
 echo "$out" | grep -q "^CDMS source: CDMS data set " || { echo "the source not said: $out"; exit 1; }
 echo "$out" | grep -q "^DOT Records$" || { echo "no summary: $out"; exit 1; }
 # A second run on the unchanged home writes nothing at all.
-out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --sql-log "$home/second.sql" 2>/dev/null); rc=$?
+# Its lines are kept, stamped, in a log in the home (the nightly task's).
+out=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --sql-log "$home/second.sql" --log nightly.log 2>/dev/null); rc=$?
 [ $rc -eq 0 ] || { echo "second run failed ($rc): $out"; exit 1; }
+grep -qE "^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} DOT Records$" "$home/nightly.log" &&
+  [ "$(wc -l <"$home/nightly.log")" -eq "$(echo "$out" | wc -l)" ] ||
+  { echo "nightly.log: $(head -n 3 "$home/nightly.log")"; exit 1; }
+bad=$(ZELVARO_HOME="$home" "$app" UPDATE --batch --log "$home/no/such/folder/n.log" 2>&1); rc=$?
+[ $rc -eq 1 ] && echo "$bad" | grep -q "n.log cannot be written" || { echo "unwritable log ($rc): $bad"; exit 1; }
 [ "$(echo "$out" | grep -A5 "^DOT Records$" | grep -c -- "- 0$")" -eq 4 ] ||
   { echo "second run changed rows: $out"; exit 1; }
 grep -qiE "^(insert|update|delete)" "$home/second.sql" 2>/dev/null &&

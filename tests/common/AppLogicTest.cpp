@@ -2,6 +2,7 @@
 #include "common/CommandLine.h"
 #include "common/Error.h"
 #include "common/OldFiles.h"
+#include "common/RunLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,6 +94,55 @@ TEST(CommandLine, UpdateOnlyAsFirstArgumentAndOptionsDoNotCount)
     EXPECT_TRUE(CommandLine::parse({"p", "UPDATE", "--dry-run"}).error.isEmpty());
     EXPECT_FALSE(CommandLine::parse({"p", "--batch", "--dry-run"}).error.isEmpty());
     EXPECT_FALSE(CommandLine::parse({"p", "--dry-run", "--history"}).error.isEmpty());
+    // The log keeps an unattended run's lines: with the window it would stay empty.
+    EXPECT_EQ(CommandLine::parse({"p", "UPDATE", "--batch", "--log=n.log"}).log, "n.log");
+    EXPECT_FALSE(CommandLine::parse({"p", "UPDATE", "--log", "n.log"}).error.isEmpty());
+}
+
+// The nightly log: each line stamped, a line printed in pieces stamped once;
+// opening keeps the last 90 days and, of those, the last 1 MB from a line's
+// beginning; lines of an earlier unstamped form are kept by size alone.
+TEST(RunLog, StampsLinesAndKeepsTheLastNinetyDaysAndMegabyte)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(2, 30, 1));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nightly.log");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("unstamped line of an earlier form\n"
+                  "2026-09-01 02:30:00 too old\n"
+                  "  its continuation\n"
+                  "2026-09-15 02:30:00 ninety days ago\n"
+                  "a line cut off by a kill");
+    }
+    RunLog log;
+    QString error;
+    ASSERT_TRUE(log.open(path, now, &error)) << error.toStdString();
+    log.write("Retrieving the DOT list", now);
+    log.write("...\nDOT Records\n", now.addSecs(1));
+    log.write("C:\\Dane \u0141\u00f3d\u017a\n", now.addSecs(2));
+    QFile read(path);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll().toStdString(), "2026-09-15 02:30:00 ninety days ago\n"
+                                            "a line cut off by a kill\n"
+                                            "2026-12-14 02:30:01 Retrieving the DOT list...\n"
+                                            "2026-12-14 02:30:02 DOT Records\n"
+                                            "2026-12-14 02:30:03 C:\\Dane \xc5\x81\xc3\xb3"
+                                            "d\xc5\xba\n");
+
+    QByteArray big = "unstamped\n";
+    const QByteArray line = "2026-12-01 02:30:00 " + QByteArray(79, 'x') + "\n"; // 100 bytes
+    while (big.size() < RunLog::MaxBytes + 5000)
+        big += line;
+    const QByteArray kept = RunLog::trimmed(big, now);
+    EXPECT_LE(kept.size(), RunLog::MaxBytes);
+    EXPECT_GT(kept.size(), RunLog::MaxBytes - line.size());
+    EXPECT_TRUE(kept.startsWith("2026-12-01 02:30:00 x")) << kept.left(40).toStdString();
+    EXPECT_EQ(RunLog::trimmed("2026-12-13 02:30:00 kept\n", now), "2026-12-13 02:30:00 kept\n");
+    // A file that cannot be made is said.
+    EXPECT_FALSE(log.open(dir.filePath("no/such/folder/nightly.log"), now, &error));
+    EXPECT_TRUE(error.contains("nightly.log cannot be written")) << error.toStdString();
 }
 
 TEST(AppInfo, ReadsTheStampedVersionStrings)
