@@ -193,6 +193,8 @@ int main(int argc, char** argv)
     // From here what a batch run prints never makes it wait: a reader that
     // stalls holds neither its lock nor its record (each return drains it).
     if (cmd.batch) console::startWriter();
+    // An installer asks for the window and the unattended run to end first.
+    platform::announceRunning();
     // A password the host called wrong is not tried again by a run nobody
     // watches: three nights would disable the profile.
     SignOnGuard::setUnattended(cmd.unattended());

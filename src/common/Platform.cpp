@@ -1,5 +1,7 @@
 #include "common/Platform.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
@@ -14,6 +16,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 // (after windows.h)
+#include <sddl.h>
 #include <shellapi.h>
 #endif
 
@@ -94,6 +97,31 @@ bool folderSharedWithGroup(const QString& folder)
 #else
     Q_UNUSED(folder);
     return false;
+#endif
+}
+
+QString localGuidePath()
+{
+#ifdef Q_OS_WIN
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("README.txt"));
+#else
+    return QStringLiteral(ZELVARO_DOC_DIR "/README");
+#endif
+}
+
+void announceRunning()
+{
+#ifdef Q_OS_WIN
+    // Everyone may wait on it (an installer run by an administrator opens it
+    // to see whether any user's copy runs); it is never released by hand.
+    static const wchar_t* const access = L"D:(A;;0x00100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(access, SDDL_REVISION_1, &descriptor,
+                                                             nullptr))
+        attributes.lpSecurityDescriptor = descriptor;
+    CreateMutexExW(&attributes, L"Global\\ZelvaroHazmatRunning", 0, SYNCHRONIZE);
+    if (descriptor) LocalFree(descriptor);
 #endif
 }
 

@@ -40,6 +40,16 @@ void keepMemoryOutOfCrashFiles();
 // Windows its access list decides, and this is false).
 bool folderSharedWithGroup(const QString& folder);
 
+// The guide installed with the program, to read without a network: on
+// Windows README.txt beside the program, elsewhere the package's README in
+// its documentation folder.
+QString localGuidePath();
+
+// Tells installers that a copy of the program runs: on Windows a named mutex
+// every session sees ("Global\ZelvaroHazmatRunning"), held until the process
+// ends; nothing elsewhere (a package upgrade leaves a running copy as it is).
+void announceRunning();
+
 // Whether `folder` exists but this user may not enter it (Linux: no search
 // permission, as for a user not yet in the home's group), which hides the
 // files in it. On Windows a folder denied is not seen as existing.

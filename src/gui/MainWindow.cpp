@@ -3,6 +3,7 @@
 #include "common/ConsoleOutput.h"
 #include "common/Error.h"
 #include "common/OldFiles.h"
+#include "common/Platform.h"
 #include "common/Prompter.h"
 #include "common/RunClock.h"
 #include "common/Text.h"
@@ -672,6 +673,20 @@ void MainWindow::showHelp()
             QStringLiteral("No web browser could be started to show the help page. Open it by "
                            "hand: %1")
                 .arg(address));
+}
+
+void MainWindow::showGuide()
+{
+    const QString path = platform::localGuidePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo(path).isFile())
+        m_prompter.message(
+            QStringLiteral("The guide is not installed here (%1): Help opens it on the web.")
+                .arg(shown));
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        m_prompter.message(
+            QStringLiteral("No program could be started to show the guide. Open it by hand: %1")
+                .arg(shown));
 }
 
 void MainWindow::setBatchMode(bool on)

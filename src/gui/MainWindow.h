@@ -166,6 +166,8 @@ public Q_SLOTS:
     void showSetup();
     void runCdmsUpdateProgram();
     void showHelp();
+    // The guide installed with the program, for a PC without the web.
+    void showGuide();
     // Help, "Run history…": the history's records, newest first; a run
     // chosen there shows its change report.
     void showRunHistory();
@@ -313,6 +315,7 @@ private:
     QAction* m_cdmsUpdateAction = nullptr;
     QAction* m_exitAction = nullptr;
     QAction* m_helpAction = nullptr;
+    QAction* m_guideAction = nullptr;
     QAction* m_historyAction = nullptr;
     QAction* m_changeReportAction = nullptr;
     QAction* m_aboutAction = nullptr;

@@ -117,6 +117,8 @@ void MainWindow::buildMenu()
     m_helpAction = help->addAction(QStringLiteral("Help"));
     m_helpAction->setObjectName(QStringLiteral("Help2"));
     m_helpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    m_guideAction = help->addAction(QStringLiteral("&Guide on this computer"));
+    m_guideAction->setObjectName(QStringLiteral("Guide1"));
     m_historyAction = help->addAction(QStringLiteral("Run &history\u2026"));
     m_historyAction->setObjectName(QStringLiteral("RunHistory1"));
     m_changeReportAction = help->addAction(QStringLiteral("&Change report\u2026"));
@@ -138,6 +140,8 @@ void MainWindow::buildMenu()
             [this] { runOperation([this] { runCdmsUpdateProgram(); }); });
     connect(m_helpAction, &QAction::triggered, this,
             [this] { runOperation([this] { showHelp(); }); });
+    connect(m_guideAction, &QAction::triggered, this,
+            [this] { runOperation([this] { showGuide(); }); });
     connect(m_historyAction, &QAction::triggered, this,
             [this] { runOperation([this] { showRunHistory(); }); });
     connect(m_aboutAction, &QAction::triggered, this,

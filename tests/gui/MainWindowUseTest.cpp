@@ -1,6 +1,7 @@
 // The window as a user at it all day meets it: typing into the position
 // edits, adding links, filtering to nothing, reopening views, a reconnect
 // that fails, and filter texts the settings file must hold as typed.
+#include "common/Platform.h"
 #include "common/Text.h"
 #include "gui/DataGrid.h"
 #include "gui/DbField.h"
@@ -17,6 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +182,37 @@ TEST_F(MainWindowUseTest, TheKeyboardWalksOutOfGridsAndBetweenTabs)
     EXPECT_EQ(child<QAction>(*form, "RefreshTables1")->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(child<QAction>(*form, "setup1")->shortcut(), QKeySequence("Ctrl+,"));
     EXPECT_EQ(child<QAction>(*form, "Help2")->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+// Help has the guide installed with the program: opened where it is, or
+// said missing (with where it was looked for), never a silent nothing.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(MainWindowUseTest, HelpOpensTheGuideOnThisComputerOrSaysWhereItIsMissing)
+{
+    auto form = makeForm();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    m_prompter.shown.clear();
+    child<QAction>(*form, "Guide1")->trigger();
+    QTest::qWait(10);
+    const QString guide = platform::localGuidePath();
+    if (QFileInfo(guide).isFile()) {
+        ASSERT_EQ(catcher.opened.size(), 1);
+        EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(guide));
+    } else {
+        EXPECT_TRUE(catcher.opened.isEmpty());
+        EXPECT_TRUE(m_prompter.shown.join("\n").contains("The guide is not installed here (" +
+                                                         QDir::toNativeSeparators(guide) + ")"))
+            << m_prompter.shown.join("\n").toStdString();
+    }
 }
 
 TEST_F(MainWindowUseTest, TheHazardTabLabelsWhatItShowsAndReadsAsData)
@@ -413,3 +448,5 @@ TEST_F(MainWindowUseTest, KeysTabOrderAndRoomAsAUserAtItAllDayExpects)
 }
 
 } // namespace
+
+#include "MainWindowUseTest.moc"
