@@ -184,7 +184,11 @@ int main(int argc, char** argv)
     }
     if (!cmd.log.isEmpty()) {
         // Relative to the home in force (the nightly task's nightly.log).
-        const QString path = QDir(Settings::homeDir()).absoluteFilePath(cmd.log);
+        // (A path of its own is taken as given: joining it would ask the home
+        // for a drive letter, which a home on Wine's root has not.)
+        const QString path = QDir::isRelativePath(cmd.log)
+                                 ? QDir(Settings::homeDir()).absoluteFilePath(cmd.log)
+                                 : QDir::cleanPath(cmd.log);
         if (QString why; !console::logTo(path, &why)) {
             err << "zelvaro-hazmat: " << why << "\n";
             return 1;

@@ -128,9 +128,16 @@ void print(Stream stream, const QString& text)
 bool logTo(const QString& path, QString* error)
 {
     Log& l = log();
+    {
+        const std::lock_guard<std::mutex> lock(l.mutex);
+        l.open = false;
+    }
+    // Opened without the lock held: opening may itself report through Qt's
+    // message handler, which prints, and printing takes the lock.
+    const bool opened = l.file.open(path, QDateTime::currentDateTime(), error);
     const std::lock_guard<std::mutex> lock(l.mutex);
-    l.open = l.file.open(path, QDateTime::currentDateTime(), error);
-    return l.open;
+    l.open = opened;
+    return opened;
 }
 
 void startWriter()
