@@ -15,6 +15,8 @@
 #include "gui/DotListGrid.h"
 #include "gui/PaintPacer.h"
 #include "gui/SetupDialog.h"
+#include "host/DataSourceScope.h"
+#include "host/HostRoute.h"
 #include "host/MemoryViewModel.h"
 #include "maintenance/HazardView.h"
 #include "maintenance/XrefMaintenance.h"
@@ -371,6 +373,12 @@ bool MainWindow::connectHost()
         m_xref->followLink();
         m_xref->followItem();
     }
+    // A run started by hand that finds its data source only as this
+    // account's says the nightly one will not.
+    if (ok && m_batch && HostRoute::forSystem(m_hostSystem) == HostRoute::Kind::Odbc)
+        if (const QString note = DataSourceScope::of(m_hostSystem).nightlyNote(m_hostSystem);
+            !note.isEmpty())
+            m_prompter.message(note);
     showViewsState();
     return ok;
 }

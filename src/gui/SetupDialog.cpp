@@ -3,7 +3,9 @@
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "gui/ScreenReaderNames.h"
+#include "host/DataSourceScope.h"
 #include "host/HostConnection.h"
+#include "host/HostRoute.h"
 #include "settings/Settings.h"
 
 #include <QButtonGroup>
@@ -64,6 +66,11 @@ SetupDialog::SetupDialog(HostLister& link, Prompter& prompter, QWidget* parent)
     m_systemProblem->setStyleSheet(QStringLiteral("QLabel { color: #b00000 }"));
     m_systemProblem->hide();
     form->addRow(m_systemProblem);
+    // A data source the nightly job will not see (this account's alone).
+    m_nightlyNote = named(new QLabel(this), "lbNightlyNote");
+    m_nightlyNote->setWordWrap(true);
+    m_nightlyNote->hide();
+    form->addRow(m_nightlyNote);
     form->addRow(named(new QLabel(QStringLiteral("Data &Library"), this), "Label2"), m_libraries);
     form->addRow(named(new QLabel(QStringLiteral("&User ID"), this), "Label3"), m_user);
     form->addRow(named(new QLabel(QStringLiteral("&Password"), this), "Label4"), m_password);
@@ -160,6 +167,12 @@ bool SetupDialog::checkSystem(const QString& system)
         system.isEmpty() ? QString() : HostRoute::checkSystemName(system, QStringLiteral("AS/400"));
     m_systemProblem->setText(problem);
     m_systemProblem->setVisible(!problem.isEmpty());
+    const QString note = problem.isEmpty() && !system.isEmpty() &&
+                                 HostRoute::forSystem(system) == HostRoute::Kind::Odbc
+                             ? DataSourceScope::of(system).nightlyNote(system)
+                             : QString();
+    m_nightlyNote->setText(note);
+    m_nightlyNote->setVisible(!note.isEmpty());
     return problem.isEmpty();
 }
 

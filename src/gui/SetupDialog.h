@@ -69,6 +69,7 @@ private:
     QTime m_downloadTime;   // the picker shows the date; the stored time stays
     QComboBox* m_systems;
     QLabel* m_systemProblem;
+    QLabel* m_nightlyNote;
     QComboBox* m_libraries;
     QLineEdit* m_user;
     QLineEdit* m_password;

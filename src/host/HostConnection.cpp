@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/RunClock.h"
 #include "common/Text.h"
+#include "host/DataSourceScope.h"
 #include "host/SignOnGuard.h"
 #include "host/SqlLog.h"
 #include "host/embedded/EmbeddedSystem.h"
@@ -449,6 +450,12 @@ void HostConnection::connect()
         QSqlDatabase::removeDatabase(m_name);
         QString message =
             text.isEmpty() ? QStringLiteral("Unable to connect to %1").arg(m_system) : text;
+        // Reached by name, as no usable data source has it: say so when one
+        // of that name is defined where this process cannot use it.
+        if (params.front().name == QLatin1String("DRIVER"))
+            if (const QString unseen = DataSourceScope::of(m_system).unseenText(m_system);
+                !unseen.isEmpty())
+                message += QLatin1Char(' ') + unseen;
         throw HostError(SignOnGuard::refused(m_system, m_user, m_password, message));
     }
     SignOnGuard::signedOn(m_system, m_user);

@@ -1,6 +1,7 @@
 #include "host/HostRoute.h"
 
 #include "common/Text.h"
+#include "host/DataSourceScope.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -50,6 +51,11 @@ QString HostRoute::missingDriverText(const QString& driver, const QString& syste
     const QStringList installed = odbcDrivers();
     for (const QString& d : installed)
         if (d.compare(driver, Qt::CaseInsensitive) == 0) return QString();
+    // A data source of that name this process cannot use (32-bit, another
+    // account's) is the likelier cause than a driver to install.
+    if (const QString unseen = DataSourceScope::of(system).unseenText(system); !unseen.isEmpty())
+        return QStringLiteral("The host system %1 cannot be reached; nothing was signed on. %2")
+            .arg(printable(system), unseen);
     QStringList ibmi;
     for (const QString& d : installed)
         if (isIbmiDriver(d)) ibmi << d;

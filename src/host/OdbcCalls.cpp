@@ -108,7 +108,7 @@ QString dataText(SQLHSTMT stmt, SQLUSMALLINT column, bool* isNull)
 namespace {
 
 // The names SQLDataSourcesW or SQLDriversW enumerate.
-template <typename Fn> QStringList enumerate(Fn next)
+template <typename Fn> QStringList enumerate(Fn next, SQLUSMALLINT first = SQL_FETCH_FIRST)
 {
     QStringList names;
     SQLHENV env = newEnvironment();
@@ -116,7 +116,7 @@ template <typename Fn> QStringList enumerate(Fn next)
     SQLWCHAR name[512];
     SQLWCHAR more[1024];
     SQLSMALLINT nameLen = 0, moreLen = 0;
-    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    SQLUSMALLINT direction = first;
     while (SQL_SUCCEEDED(next(env, direction, name, SQLSMALLINT(512), &nameLen, more,
                               SQLSMALLINT(1024), &moreLen))) {
         names << text(name);
@@ -128,12 +128,13 @@ template <typename Fn> QStringList enumerate(Fn next)
 
 } // namespace
 
-QStringList dataSources()
+QStringList dataSources(SQLUSMALLINT first)
 {
-    return enumerate([](SQLHENV env, SQLUSMALLINT dir, SQLWCHAR* n, SQLSMALLINT nl,
-                        SQLSMALLINT* nlo, SQLWCHAR* m, SQLSMALLINT ml, SQLSMALLINT* mlo) {
-        return SQLDataSourcesW(env, dir, n, nl, nlo, m, ml, mlo);
-    });
+    return enumerate(
+        [](SQLHENV env, SQLUSMALLINT dir, SQLWCHAR* n, SQLSMALLINT nl, SQLSMALLINT* nlo,
+           SQLWCHAR* m, SQLSMALLINT ml,
+           SQLSMALLINT* mlo) { return SQLDataSourcesW(env, dir, n, nl, nlo, m, ml, mlo); },
+        first);
 }
 
 QStringList drivers()

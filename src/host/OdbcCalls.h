@@ -46,8 +46,9 @@ SQLRETURN execDirect(SQLHSTMT stmt, const QString& sql);
 QString infoText(SQLHDBC dbc, SQLUSMALLINT item);
 // A column of the current row as text; `isNull` says whether it was NULL.
 QString dataText(SQLHSTMT stmt, SQLUSMALLINT column, bool* isNull = nullptr);
-// The data sources and the drivers the driver manager knows.
-QStringList dataSources();
+// The data sources and the drivers the driver manager knows; the data
+// sources of one kind (SQL_FETCH_FIRST_SYSTEM, SQL_FETCH_FIRST_USER), or all.
+QStringList dataSources(SQLUSMALLINT first = SQL_FETCH_FIRST);
 QStringList drivers();
 // The unique indexes of a table (SQLStatistics): one list of columns each.
 std::vector<QStringList> uniqueIndexes(SQLHDBC dbc, const QString& schema, const QString& table);
