@@ -129,9 +129,33 @@ bool folderClosedToUser(const QString& folder)
 {
 #ifdef Q_OS_UNIX
     return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), X_OK) != 0;
+#elif defined(Q_OS_WIN)
+    // The folder is seen (its parent lists it) but may not be listed.
+    const std::wstring path = QDir::toNativeSeparators(folder).toStdWString();
+    const HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
 #else
     Q_UNUSED(folder);
     return false;
+#endif
+}
+
+QString homeAccessAdvice()
+{
+#ifdef Q_OS_WIN
+    // The installer's access list grants Administrators only to an elevated
+    // program: an administrator started from the Start menu needs the group.
+    return QStringLiteral("ask to be added to \"Zelvaro hazmat users\", then sign in again "
+                          "(administrators too: their access counts only for a program run "
+                          "as administrator)");
+#else
+    return QStringLiteral("is this user in its group? a new login is needed after adduser");
 #endif
 }
 

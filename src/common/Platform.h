@@ -51,8 +51,13 @@ QString localGuidePath();
 void announceRunning();
 
 // Whether `folder` exists but this user may not enter it (Linux: no search
-// permission, as for a user not yet in the home's group), which hides the
-// files in it. On Windows a folder denied is not seen as existing.
+// permission, as for a user not yet in the home's group; Windows: listing
+// it is denied), which hides the files in it.
 bool folderClosedToUser(const QString& folder);
+
+// What a user refused by the home's access should do, to follow a message
+// naming the folder: on Windows join the installer's group, elsewhere the
+// home's group; either counts from the next sign-in.
+QString homeAccessAdvice();
 
 } // namespace zelvaro::platform

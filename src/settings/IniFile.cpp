@@ -131,8 +131,8 @@ QString IniFile::readProblem() const
     if (!info.exists()) {
         const QString folder = info.absolutePath();
         if (platform::folderClosedToUser(folder))
-            return QStringLiteral("no permission to enter the folder %1")
-                .arg(QDir::toNativeSeparators(folder));
+            return QStringLiteral("no permission to enter the folder %1 (%2)")
+                .arg(QDir::toNativeSeparators(folder), platform::homeAccessAdvice());
         return {};
     }
     if (info.isDir()) return QStringLiteral("it is a folder");

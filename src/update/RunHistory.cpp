@@ -293,11 +293,10 @@ RunHistory::Listing RunHistory::readLast(int wanted) const
         // run recorded".
         const QString folder = QFileInfo(m_path).absolutePath();
         if (platform::folderClosedToUser(folder))
-            out.error =
-                QStringLiteral("Unable to read the run history %1: no permission to "
-                               "enter the folder %2 (is this user in its group? a new "
-                               "login is needed after adduser)")
-                    .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(folder));
+            out.error = QStringLiteral("Unable to read the run history %1: no permission to "
+                                       "enter the folder %2 (%3)")
+                            .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(folder),
+                                 platform::homeAccessAdvice());
         return out;
     }
     out.exists = true;
