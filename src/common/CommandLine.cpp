@@ -1,5 +1,6 @@
 #include "common/CommandLine.h"
 
+#include "common/Platform.h"
 #include "common/Text.h"
 
 namespace zelvaro {
@@ -118,39 +119,44 @@ CommandLine CommandLine::parse(const QStringList& argv)
 
 QString CommandLine::usage(const QString& defaultHome)
 {
-    return QStringLiteral(
-               "Usage: zelvaro-hazmat [UPDATE [--dry-run]] [--batch] [--sql-log FILE] [--log "
-               "FILE]\n"
-               "       zelvaro-hazmat --list-libraries | --list-fields TABLE | --history [N]\n"
-               "       zelvaro-hazmat --cdms-members\n"
-               "\n"
-               "  UPDATE          retrieve the DOT list from the hazard source (CDMS or Agrian)\n"
-               "                  and run the update once the window is up\n"
-               "  --batch         run without a window: messages go to standard output, the\n"
-               "                  program ends after the run (exit status 0 when nothing failed)\n"
-               "  --dry-run       with UPDATE: preview the run: do everything it does but write\n"
-               "                  nothing to the host, INVSIG.INI or the run history; the\n"
-               "                  preview's report goes to "
-               "$ZELVARO_HOME/changes/<start>-dry-run.csv\n"
-               "  --sql-log FILE  append every SQL statement to FILE as a replayable script\n"
-               "  --log FILE      with --batch: also append every line printed to FILE (in\n"
-               "                  $ZELVARO_HOME when not a full path), each with its date and\n"
-               "                  time; the file keeps its last 1 MB and 90 days\n"
-               "  --list-libraries  print the configured host system's data libraries, one a line\n"
-               "  --list-fields TABLE  print the field-heading lines of TABLE (U4ITMMR, U4ITHZD,\n"
-               "                  U4FLC, U4DEPT, U4CDMSDOT or U4CDMSXRF) in the configured "
-               "library\n"
-               "  --history [N]   print the last N update runs of the run history (default 20,\n"
-               "                  at most 100000)\n"
-               "  --cdms-members  print the members of the CDMS components' objects (Windows, "
-               "COM),\n"
-               "                  for INVSIG.INI [CDMS] *Member keys\n"
-               "  -h, --help      show this text\n"
-               "  -V, --version   show the version\n"
-               "\n"
-               "Settings: $ZELVARO_HOME/INVSIG.INI (ZELVARO_HOME defaults to %1).\n"
-               "Run history: $ZELVARO_HOME/history.log. See zelvaro-hazmat(1).\n")
-        .arg(defaultHome);
+    QString text =
+        QStringLiteral(
+            "Usage: zelvaro-hazmat [UPDATE [--dry-run]] [--batch] [--sql-log FILE] [--log "
+            "FILE]\n"
+            "       zelvaro-hazmat --list-libraries | --list-fields TABLE | --history [N]\n"
+            "       zelvaro-hazmat --cdms-members\n"
+            "\n"
+            "  UPDATE          retrieve the DOT list from the hazard source (CDMS or Agrian)\n"
+            "                  and run the update once the window is up\n"
+            "  --batch         run without a window: messages go to standard output, the\n"
+            "                  program ends after the run (exit status 0 when nothing failed)\n"
+            "  --dry-run       with UPDATE: preview the run: do everything it does but write\n"
+            "                  nothing to the host, INVSIG.INI or the run history; the\n"
+            "                  preview's report goes to "
+            "$ZELVARO_HOME/changes/<start>-dry-run.csv\n"
+            "  --sql-log FILE  append every SQL statement to FILE as a replayable script\n"
+            "  --log FILE      with --batch: also append every line printed to FILE (in\n"
+            "                  $ZELVARO_HOME when not a full path), each with its date and\n"
+            "                  time; the file keeps its last 1 MB and 90 days\n"
+            "  --list-libraries  print the configured host system's data libraries, one a line\n"
+            "  --list-fields TABLE  print the field-heading lines of TABLE (U4ITMMR, U4ITHZD,\n"
+            "                  U4FLC, U4DEPT, U4CDMSDOT or U4CDMSXRF) in the configured "
+            "library\n"
+            "  --history [N]   print the last N update runs of the run history (default 20,\n"
+            "                  at most 100000)\n"
+            "  --cdms-members  print the members of the CDMS components' objects (Windows, "
+            "COM),\n"
+            "                  for INVSIG.INI [CDMS] *Member keys\n"
+            "  -h, --help      show this text\n"
+            "  -V, --version   show the version\n"
+            "\n"
+            "Exit status: 0 done; 1 a failure was said; 2 a command line not understood; 3\n"
+            "another run holds the home or the library; 4 the home cannot take the run's\n"
+            "lock; 130, 143 stopped by Ctrl+C or a signal.\n"
+            "Settings: $ZELVARO_HOME/INVSIG.INI (ZELVARO_HOME defaults to %1).\n"
+            "Run history: $ZELVARO_HOME/history.log. See %2.\n")
+            .arg(defaultHome, platform::guideName());
+    return platform::forThisShell(text);
 }
 
 } // namespace zelvaro

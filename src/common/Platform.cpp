@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
@@ -106,6 +107,33 @@ QString localGuidePath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("README.txt"));
 #else
     return QStringLiteral(ZELVARO_DOC_DIR "/README");
+#endif
+}
+
+QString guideName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("README.txt beside the program");
+#else
+    return QStringLiteral("zelvaro-hazmat(1)");
+#endif
+}
+
+QString forThisShell(QString text)
+{
+#ifdef Q_OS_WIN
+    static const QRegularExpression variable(QStringLiteral("\\$ZELVARO_HOME(/[^\\s,)]*)?"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = variable.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).sliced(from, m.capturedStart() - from);
+        out += QStringLiteral("%ZELVARO_HOME%") + QDir::toNativeSeparators(m.captured(1));
+        from = m.capturedEnd();
+    }
+    return out + text.mid(from);
+#else
+    return text;
 #endif
 }
 

@@ -44,6 +44,13 @@ bool folderSharedWithGroup(const QString& folder);
 // Windows README.txt beside the program, elsewhere the package's README in
 // its documentation folder.
 QString localGuidePath();
+// The guide as a command's help names it: the man page, or on Windows the
+// README.txt installed beside the program.
+QString guideName();
+
+// A help text written with $ZELVARO_HOME/... paths, as this platform's shell
+// writes them (on Windows %ZELVARO_HOME%\...).
+QString forThisShell(QString text);
 
 // Tells installers that a copy of the program runs: on Windows a named mutex
 // every session sees ("Global\ZelvaroHazmatRunning"), held until the process

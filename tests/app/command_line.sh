@@ -21,6 +21,12 @@ check() { # name status stdout-pattern stderr-pattern -- args
   fi
 }
 check "-h" 0 'Usage: zelvaro-hazmat' '^$' -- -h
+# The help names the home, variables and guide as this platform writes them.
+if on_windows; then
+  check "-h names Windows' home" 0 'INVSIG\.INI \(ZELVARO_HOME defaults to C:\\ProgramData\\Zelvaro hazmat\).*%ZELVARO_HOME%\\history\.log\. See README\.txt' '^$' -- -h
+else
+  check "-h names the home" 0 '\$ZELVARO_HOME/INVSIG\.INI \(ZELVARO_HOME defaults to /var/lib/zelvaro-hazmat\).*See zelvaro-hazmat\(1\)' '^$' -- -h
+fi
 check "-V" 0 '^zelvaro-hazmat [0-9]' '^$' -- -V
 check "a one-dash typo under cron" 2 '^$' 'unknown option -batch' -- UPDATE -batch
 for count in abc '' 1e3 0x10 2147483648 0 100001 -- ; do
