@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12 (run as root).
 # With --windows, what the Windows build needs besides: MinGW-w64, Wine to
-# run its tests, NSIS for its installer (about 1.1 GB).
+# run its tests, NSIS and wixl for its installers (about 1.1 GB).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -17,7 +17,7 @@ if [ "${1:-}" = "--windows" ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-tools mingw-w64-x86-64-dev libz-mingw-w64-dev
-    wine wine64 libwine fonts-dejavu-core nsis xz-utils
+    wine wine64 libwine fonts-dejavu-core nsis wixl msitools xz-utils
   )
 fi
 # Installed means installed: a package removed but not purged ("rc") is not.

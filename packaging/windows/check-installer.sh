@@ -6,9 +6,12 @@
 # with a non-ASCII name), a reinstall that finds the earlier folder, a
 # downgrade refused, a running copy refused, and the registered quiet
 # uninstall, which must have removed everything but the home when it returns.
-# Usage: packaging/windows/check-installer.sh SETUP.exe VERSION
+# With an MSI (and the same package one version later, which the msi target
+# writes as msi/upgrade-check.msi), then the same of the MSI: msiexec /i /qn
+# NIGHTLY=1 with a log, an upgrade in place, msiexec /x.
+# Usage: packaging/windows/check-installer.sh SETUP.exe VERSION [MSI UPGRADE.msi]
 set -u
-setup="$1"; version="$2"
+setup="$1"; version="$2"; msi="${3:-}"; upgrade_msi="${4:-}"
 # Wine's schtasks needs a display: without one, the check runs in a virtual one.
 if [ -z "${DISPLAY:-}" ] && [ -z "${CHECK_INSTALLER_XVFB:-}" ]; then
   CHECK_INSTALLER_XVFB=1 exec xvfb-run -a "$0" "$@"
@@ -23,11 +26,12 @@ else
   export WINEPREFIX="$(mktemp -d)/wine"
   fresh_prefix=1
 fi
+first_prefix_dir=$(dirname "$WINEPREFIX")
 window_pid=""
 cleanup() {
   [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
   wineserver -k 2>/dev/null
-  [ $fresh_prefix -eq 1 ] && rm -rf "$(dirname "$WINEPREFIX")"
+  [ $fresh_prefix -eq 1 ] && rm -rf "$first_prefix_dir"
 }
 trap cleanup EXIT
 failed=0
@@ -49,6 +53,14 @@ as_cmd() {
   wine cmd /c 'C:\line.cmd' >/dev/null 2>&1
 }
 setup_win="Z:$(realpath "$setup" | tr / '\\')"
+# (Refused while Wine's services still start, "Service database locked":
+# asked until it says it runs.)
+start_scheduler() {
+  for _ in $(seq 1 30); do
+    wine net start Schedule 2>&1 | grep -q "already running" && return
+    sleep 1
+  done
+}
 
 wineboot -i >/dev/null 2>&1
 # Wine starts the task scheduler on demand only (Windows always runs it): a
@@ -57,12 +69,7 @@ as_cmd "\"$setup_win\" /S /NIGHTLY /LOG=C:\\install.log /D=$win_dir"; rc=$?
 [ $rc -eq 5 ] && utf16 "$c_drive/install.log" | grep -q "^The nightly task could not be made" &&
   utf16 "$c_drive/install.log" | grep -q "^Done. Status 5.$" ||
   fail "an install whose task cannot be made: status $rc: $(utf16 "$c_drive/install.log" | tail -n 4)"
-# (Refused while Wine's services still start, "Service database locked":
-# asked until it says it runs.)
-for _ in $(seq 1 30); do
-  wine net start Schedule 2>&1 | grep -q "already running" && break
-  sleep 1
-done
+start_scheduler
 rm -f "$c_drive/install.log"
 # Installed again with the task: into the same folder (no /D= this time).
 as_cmd "\"$setup_win\" /S /NIGHTLY /LOG=C:\\install.log"; rc=$?
@@ -173,7 +180,46 @@ wineboot -r >/dev/null 2>&1
 wineserver -w
 [ -e "$dir" ] && fail "left after a restart: $(cd "$dir" && find . | tr '\n' ' ')"
 
-size=$(stat -c %s "$setup")
-echo "installer: $(basename "$setup"), $((size / 1024)) KiB"
+echo "installer: $(basename "$setup"), $(( $(stat -c %s "$setup") / 1024 )) KiB"
+
+if [ -n "$msi" ]; then
+  # The MSI, as group policy runs it (the home and its reports are left from
+  # the NSIS install: an MSI install and removal keep them too).
+  win() { printf 'Z:%s' "$(realpath "$1" | tr / '\\')"; }
+  programs="$c_drive/Program Files/Zelvaro hazmat"
+  # (Wine puts a per-machine package's shortcuts in the user's Programs.)
+  shortcuts() { find "$c_drive" -path "*Start Menu/Programs/Zelvaro hazmat interface*.lnk" | wc -l; }
+  start_scheduler # (stopped by the restart above)
+  wine msiexec /i "$(win "$msi")" /qn NIGHTLY=1 /l*v 'C:\msi-install.log' >/dev/null 2>&1; rc=$?
+  wineserver -w
+  [ $rc -eq 0 ] || fail "msiexec /i: status $rc: $(grep -a "Return value 3" -B 3 "$c_drive/msi-install.log" | head)"
+  for f in zelvaro-hazmat.exe zelvaro-hazmat.com nightly.cmd nightly-task.xml README.txt Qt6Core.dll \
+           platforms/qwindows.dll sqldrivers/qsqlodbc.dll; do
+    [ -e "$programs/$f" ] || fail "MSI: not installed: $f"
+  done
+  [ "$(shortcuts)" -eq 2 ] || fail "MSI: Start menu entries: $(shortcuts)"
+  if [ "$(head -c 2 "$task" 2>/dev/null | od -An -tx1 | tr -d ' ')" = fffe ]; then tasktext=$(utf16 "$task")
+  else tasktext=$(tr -d '\r' <"$task" 2>/dev/null); fi
+  echo "$tasktext" | grep -q "<StartWhenAvailable>true</StartWhenAvailable>" || fail "MSI: no task, or not caught up"
+  grep -aq "MakeTask. Return value 1" "$c_drive/msi-install.log" || fail "MSI: the log does not show the task made"
+  out=$(wine "C:\\Program Files\\Zelvaro hazmat\\zelvaro-hazmat.com" --version 2>/dev/null | tr -d '\r')
+  [ "$out" = "zelvaro-hazmat $version" ] || fail "MSI: --version: $out"
+  # In place: the later package replaces this one (one entry), the task and
+  # the home stay.
+  wine msiexec /i "$(win "$upgrade_msi")" /qn /l*v 'C:\msi-upgrade.log' >/dev/null 2>&1; rc=$?
+  wineserver -w
+  entries=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:64 2>/dev/null |
+            tr -d '\r' | grep -c "DisplayName.*Zelvaro hazmat interface")
+  [ $rc -eq 0 ] && [ "$entries" -eq 1 ] && [ -e "$programs/zelvaro-hazmat.exe" ] && [ -e "$task" ] ||
+    fail "MSI upgrade: status $rc, $entries entries, program $( [ -e "$programs/zelvaro-hazmat.exe" ] && echo kept || echo gone), task $( [ -e "$task" ] && echo kept || echo gone)"
+  wine msiexec /x "$(win "$upgrade_msi")" /qn /l*v 'C:\msi-remove.log' >/dev/null 2>&1; rc=$?
+  wineserver -w
+  [ $rc -eq 0 ] || fail "msiexec /x: status $rc"
+  [ -e "$programs" ] && fail "MSI: left after msiexec /x: $(cd "$programs" && find . | head -n 5 | tr '\n' ' ')"
+  [ -e "$task" ] && fail "MSI: the task is left after msiexec /x"
+  [ "$(shortcuts)" -eq 0 ] || fail "MSI: Start menu entries left after msiexec /x"
+  [ -f "$home/INVSIG.INI" ] || fail "MSI: the removal did not keep the home"
+  echo "MSI: $(basename "$msi"), $(( $(stat -c %s "$msi") / 1024 )) KiB: installed, upgraded in place, removed"
+fi
 [ $failed -eq 0 ] || exit 1
 echo "installer under Wine: all cases passed"
