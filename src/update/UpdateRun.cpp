@@ -16,6 +16,7 @@
 #include "update/LinkPlan.h"
 #include "update/RunHistory.h"
 #include "update/RunLock.h"
+#include "update/RunLookups.h"
 
 #include <QDate>
 #include <QDir>
@@ -43,13 +44,6 @@ int columnOf(const MemoryView& view, const QString& name)
 {
     (void)view.fieldWidth(name); // throws for a column the view lacks
     return view.fieldIndex(name);
-}
-
-long lookupBudgetSeconds()
-{
-    bool ok = false;
-    const long s = qEnvironmentVariable("ZELVARO_AGRIAN_BUDGET_S").toLong(&ok);
-    return ok && s > 0 ? s : 30 * 60;
 }
 
 } // namespace
@@ -117,69 +111,7 @@ bool UpdateRun::isUnresolved(const DotList& list, int row, bool agrianMode)
     return !agrianMode && trimmed(list.cell(row, DotList::DotText)).isEmpty();
 }
 
-// The Agrian lookups of one run: each product once, and none after the
-// service failed 3 times in a row at the connection level, after a failure
-// every further lookup would meet too, or after the run's budget for
-// lookups is spent. Stopping is said once.
-class UpdateRun::Lookups {
-public:
-    Lookups(AgrianLookup* lookup, Prompter& prompter)
-        : m_lookup(lookup), m_prompter(prompter), m_budget(lookupBudgetSeconds())
-    {
-    }
-    bool installed() const { return m_lookup != nullptr; }
-    bool available() const { return m_lookup && !m_stopped; }
-    bool failureShown() const { return m_failureShown; }
-
-    AgrianLookup::Outcome fetch(const QString& id, int row)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        const AgrianLookup::Outcome o = m_lookup->fetch(id, row);
-        m_spent += clock.elapsed();
-        if (o.failureShown) m_failureShown = true;
-        m_unreachableInARow = o.unreachable ? m_unreachableInARow + 1 : 0;
-        if (o.stopLookups)
-            stop(QStringLiteral("the service's address is refused"));
-        else if (m_unreachableInARow >= UnreachableLimit)
-            stop(QStringLiteral("the service did not answer %1 lookups in a row")
-                     .arg(UnreachableLimit));
-        else if (m_spent >= m_budget * 1000)
-            stop(QStringLiteral("the lookups took the run's whole budget of %1 s "
-                                "(ZELVARO_AGRIAN_BUDGET_S)")
-                     .arg(m_budget));
-        return o;
-    }
-    AgrianLookup::Outcome store(const QString& key)
-    {
-        const AgrianLookup::Outcome o = m_lookup->store(key);
-        if (o.failureShown) m_failureShown = true;
-        return o;
-    }
-
-private:
-    static constexpr int UnreachableLimit = 3;
-    void stop(const QString& why)
-    {
-        m_stopped = true;
-        m_failureShown = true;
-        m_prompter.failure(
-            QStringLiteral("Agrian lookups stopped: %1. The items not looked up keep their "
-                           "hazard lines (or get those of the DOT table); the next run looks "
-                           "them up again.")
-                .arg(why));
-    }
-
-    AgrianLookup* m_lookup;
-    Prompter& m_prompter;
-    const long m_budget;
-    qint64 m_spent = 0; // ms
-    int m_unreachableInARow = 0;
-    bool m_stopped = false;
-    bool m_failureShown = false;
-};
-
-void UpdateRun::lookUpProducts(RunUi& ui, Lookups& lookups, Tally& tally)
+void UpdateRun::lookUpProducts(RunUi& ui, RunLookups& lookups, Tally& tally)
 {
     // Every linked product of the list is asked once, before the tables the
     // run compares with are read: their answers are its source.
@@ -248,7 +180,7 @@ QString UpdateRun::unreadableText(const DotList& list, int row)
     return QString();
 }
 
-void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, Tally& tally)
+void UpdateRun::passOverList(RunUi& ui, HazardUpdate& hazard, RunLookups& lookups, Tally& tally)
 {
     MemoryView& dot = m_session.dotView;
     MemoryView& xref = m_session.xrefView;
@@ -682,7 +614,7 @@ UpdateRun::Outcome UpdateRun::run(RunUi& ui)
     } detach{m_session, m_changes};
     HazardUpdate hazard(m_session, m_counters, ui.prompter());
     Tally tally;
-    Lookups lookups(ui.agrianMode() ? m_agrian : nullptr, ui.prompter());
+    RunLookups lookups(ui.agrianMode() ? m_agrian : nullptr, ui.prompter());
     if (lookups.installed()) m_agrian->beginRun();
     // Counts from the report: what it holds is what the run says.
     auto takeCounts = [&] {

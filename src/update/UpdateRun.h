@@ -16,6 +16,7 @@ class AgrianLookup;
 class DotList;
 class HostTables;
 class RunLock;
+class RunLookups;
 class RunUi;
 
 // "&Update Zelvaro": writes every DOT list product into U4CDMSDOT, gives
@@ -133,13 +134,12 @@ private:
     // The descriptions and names of the items and products the report names.
     void nameWhatTheSummaryNames();
     struct Tally;
-    class Lookups;
     // Ends the run (an Error) when a signal asked to stop.
     // Between statements: a signal or the user's Cancel ends the run here.
     void stopIfAsked();
-    void lookUpProducts(RunUi& ui, Lookups& lookups, Tally& tally);
+    void lookUpProducts(RunUi& ui, RunLookups& lookups, Tally& tally);
     void planLinks(Tally& tally);
-    void passOverList(RunUi& ui, HazardUpdate& hazard, Lookups& lookups, Tally& tally);
+    void passOverList(RunUi& ui, HazardUpdate& hazard, RunLookups& lookups, Tally& tally);
     void reloadDotTable(RunUi& ui);
     void completionPass(HazardUpdate& hazard, Tally& tally);
     void noteItem(Tally& tally, HazardUpdate& hazard, const QString& item,
