@@ -44,6 +44,11 @@ menu="$c_drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
 task="$c_drive/windows/system32/tasks/Zelvaro hazmat nightly update"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelvaroHazmat'
 utf16() { iconv -f UTF-16 -t UTF-8 "$1" 2>/dev/null | tr -d '\r'; }
+# The task as the scheduler keeps it: UTF-16 on Windows, UTF-8 under Wine.
+task_text() {
+  if [ "$(head -c 2 "$task" 2>/dev/null | od -An -tx1 | tr -d ' ')" = fffe ]; then utf16 "$task"
+  else tr -d '\r' <"$task" 2>/dev/null; fi
+}
 regvalue() { wine reg query "$key" /v "$1" /reg:64 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
 
 # A command line as cmd runs it from a batch file: NSIS wants /D= and _?=
@@ -90,11 +95,7 @@ echo "$log" | grep -q "^Running: schtasks /Create /F /TN \"Zelvaro hazmat nightl
   echo "$log" | grep -q "^Done. Status 0.$" || fail "the install log: $log"
 # The task as Wine keeps it (UTF-16 on Windows, UTF-8 here): caught up after
 # a night missed, on battery too.
-if [ "$(head -c 2 "$task" 2>/dev/null | od -An -tx1 | tr -d ' ')" = fffe ]; then
-  tasktext=$(utf16 "$task")
-else
-  tasktext=$(tr -d '\r' <"$task" 2>/dev/null)
-fi
+tasktext=$(task_text)
 echo "$tasktext" | grep -q "<StartWhenAvailable>true</StartWhenAvailable>" &&
   echo "$tasktext" | grep -q "<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>" ||
   fail "the task's settings: $(echo "$tasktext" | head -n 20)"
@@ -198,9 +199,7 @@ if [ -n "$msi" ]; then
     [ -e "$programs/$f" ] || fail "MSI: not installed: $f"
   done
   [ "$(shortcuts)" -eq 2 ] || fail "MSI: Start menu entries: $(shortcuts)"
-  if [ "$(head -c 2 "$task" 2>/dev/null | od -An -tx1 | tr -d ' ')" = fffe ]; then tasktext=$(utf16 "$task")
-  else tasktext=$(tr -d '\r' <"$task" 2>/dev/null); fi
-  echo "$tasktext" | grep -q "<StartWhenAvailable>true</StartWhenAvailable>" || fail "MSI: no task, or not caught up"
+  task_text | grep -q "<StartWhenAvailable>true</StartWhenAvailable>" || fail "MSI: no task, or not caught up"
   grep -aq "MakeTask. Return value 1" "$c_drive/msi-install.log" || fail "MSI: the log does not show the task made"
   out=$(wine "C:\\Program Files\\Zelvaro hazmat\\zelvaro-hazmat.com" --version 2>/dev/null | tr -d '\r')
   [ "$out" = "zelvaro-hazmat $version" ] || fail "MSI: --version: $out"
