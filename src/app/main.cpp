@@ -67,6 +67,12 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
     console::printLine(console::Stream::Err, qFormatLogMessage(type, context, text));
 }
 
+// The help, naming this platform's default home.
+QString usage()
+{
+    return CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
+}
+
 } // namespace
 
 // The exit status of a batch run: a signal's 128 + its number, 3 when
@@ -105,12 +111,11 @@ int main(int argc, char** argv)
     Say out{console::Stream::Out};
     Say err{console::Stream::Err};
     if (!cmd.error.isEmpty()) {
-        err << "zelvaro-hazmat: " << cmd.error << "\n\n"
-            << CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
+        err << "zelvaro-hazmat: " << cmd.error << "\n\n" << usage();
         return 2;
     }
     if (cmd.help) {
-        out << CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
+        out << usage();
         return 0;
     }
     if (cmd.version) {
@@ -142,7 +147,7 @@ int main(int argc, char** argv)
     if (cmd.listFieldsGiven && HostLister::recordFormat(cmd.listFields).isEmpty()) {
         err << "zelvaro-hazmat: --list-fields takes one of the tables U4ITMMR, U4ITHZD, U4FLC, "
                "U4DEPT, U4CDMSDOT, U4CDMSXRF\n\n"
-            << CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
+            << usage();
         return 2;
     }
     if (cmd.listLibraries || cmd.listFieldsGiven) {
@@ -160,7 +165,7 @@ int main(int argc, char** argv)
     if (cmd.batch && !cmd.unattended()) {
         err << "zelvaro-hazmat: --batch runs the unattended job: give UPDATE as the first "
                "argument\n\n"
-            << CommandLine::usage(QDir::toNativeSeparators(Settings::defaultHome()));
+            << usage();
         return 2;
     }
     // A window needs a display; cron and ssh sessions have none.
